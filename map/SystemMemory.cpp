@@ -1,0 +1,57 @@
+#include "SystemMemory.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace tessvale {
+namespace {
+
+std::uint64_t testingLimit = 0;
+
+// MemAvailable counts the page cache the kernel can drop, which plain free memory does not.
+std::uint64_t MemAvailableFromProc() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemAvailable:") {
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+std::uint64_t ResourceLimit(int resource) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return limit.rlim_cur;
+}
+
+}  // namespace
+
+std::uint64_t AvailableMemoryBytes() {
+    if (testingLimit != 0) {
+        return testingLimit;
+    }
+    std::uint64_t available = MemAvailableFromProc();
+    if (available == 0) {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        available = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+    }
+    return std::min({available, ResourceLimit(RLIMIT_AS), ResourceLimit(RLIMIT_DATA)});
+}
+
+bool FitsInMemory(std::uint64_t bytes) { return bytes <= AvailableMemoryBytes(); }
+
+void SetMemoryLimitForTesting(std::uint64_t bytes) { testingLimit = bytes; }
+
+}  // namespace tessvale

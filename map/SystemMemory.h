@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tessvale {
+
+// How many bytes one allocation may take before it would push the machine out of memory:
+// the memory the system still has available, capped by the process's own limits.
+std::uint64_t AvailableMemoryBytes();
+
+// True when an allocation of this many bytes can be expected to succeed.
+bool FitsInMemory(std::uint64_t bytes);
+
+// Replaces the machine's figure (0 restores it): lets tests and the fuzzer reach the
+// out-of-memory paths without allocating gigabytes.
+void SetMemoryLimitForTesting(std::uint64_t bytes);
+
+}  // namespace tessvale
