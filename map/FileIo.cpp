@@ -94,7 +94,9 @@ FileReader::FileReader(const std::string& path) : path_(path) {
     }
 }
 
-FileReader::~FileReader() { ::close(fd_); }
+FileReader::~FileReader() {
+    ::close(fd_);
+}
 
 std::size_t FileReader::read(void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
@@ -139,8 +141,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(ResolveLin
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x.tmp", unsigned(entropy()));
         temporary_ = prefix + suffix;
-        fd_ = RetryOpen(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        0666);
+        fd_ =
+            RetryOpen(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
             const int error = errno;
             temporary_.clear();

@@ -8,7 +8,8 @@ namespace tessvale {
 // A file operation failed. what() is the message the user sees ("File not found", ...);
 // errorCode is the system's errno, or 0 where the failure has none (a short write).
 struct EInOutError : std::runtime_error {
-    EInOutError(const std::string& message, int code) : std::runtime_error(message), errorCode(code) {}
+    EInOutError(const std::string& message, int code)
+        : std::runtime_error(message), errorCode(code) {}
     int errorCode;
 };
 

@@ -50,8 +50,12 @@ std::uint64_t AvailableMemoryBytes() {
     return std::min({available, ResourceLimit(RLIMIT_AS), ResourceLimit(RLIMIT_DATA)});
 }
 
-bool FitsInMemory(std::uint64_t bytes) { return bytes <= AvailableMemoryBytes(); }
+bool FitsInMemory(std::uint64_t bytes) {
+    return bytes <= AvailableMemoryBytes();
+}
 
-void SetMemoryLimitForTesting(std::uint64_t bytes) { testingLimit = bytes; }
+void SetMemoryLimitForTesting(std::uint64_t bytes) {
+    testingLimit = bytes;
+}
 
 }  // namespace tessvale
