@@ -19,9 +19,7 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string Fixture(const char* name) {
-    return std::string(std::getenv("TESSVALE_FIXTURES")) + "/" + name;
-}
+std::string Fixture(const char* name) { return std::string(TESSVALE_FIXTURES "/") + name; }
 
 TTessvaleMap Load(const std::string& path) {
     TTessvaleMap map;

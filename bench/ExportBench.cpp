@@ -1,0 +1,171 @@
+// Exporting a large rendered map: each encoder against the bare cost it cannot avoid.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "BmpFile.h"
+#include "ByteSink.h"
+#include "JpegCodec.h"
+
+namespace tessvale {
+namespace {
+
+constexpr int kSide = 5120;
+
+// Two colours in 5x5 blocks, as the map view draws cells.
+const QImage& MapPicture() {
+    static const QImage picture = [] {
+        QImage image(kSide, kSide, QImage::Format_RGB32);
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < kSide; ++x) {
+                row[x] = (x / 5 + y / 5) % 2 ? qRgb(255, 255, 255) : qRgb(96, 96, 160);
+            }
+        }
+        return image;
+    }();
+    return picture;
+}
+
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(const char* path) : fd_(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
+        if (fd_ < 0) {
+            throw std::system_error(errno, std::generic_category(), path);
+        }
+    }
+    ~FileSink() override { ::close(fd_); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    void write(const void* data, std::size_t size) override {
+        const auto* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, bytes, size);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                throw std::system_error(errno, std::generic_category(), "write");
+            }
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+void BM_EncodeJpegToFile(benchmark::State& state) {
+    const QImage& picture = MapPicture();
+    const char* path = "/tmp/tessvale-bench-export.jpg";
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> jpeg = EncodeJpeg(picture);
+        FileSink(path).write(jpeg.data(), jpeg.size());
+        size = jpeg.size();
+    }
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    ::unlink(path);
+}
+
+// The same settings as EncodeJpeg, straight from a ready RGB buffer into libjpeg's own memory
+// destination. That one doubles its buffer as it fills, which on this kind of machine costs more
+// than the encoding itself, so it is handed a buffer of the raw size up front, as EncodeJpeg
+// reserves one: what is left is the encoder's own work.
+void BM_BareLibjpegEncode(benchmark::State& state) {
+    const QImage rgb = MapPicture().convertToFormat(QImage::Format_RGB888);
+    std::vector<JSAMPROW> rows(kSide);
+    for (int y = 0; y < kSide; ++y) {
+        rows[y] = const_cast<JSAMPROW>(rgb.constScanLine(y));
+    }
+    unsigned long size = 0;
+    for (auto _ : state) {
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        const unsigned long reserved = 3UL * kSide * kSide;
+        auto* const reservedBuffer = static_cast<unsigned char*>(std::malloc(reserved));
+        unsigned char* buffer = reservedBuffer;
+        size = reserved;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = kSide;
+        cinfo.image_height = kSide;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        cinfo.dct_method = JDCT_FLOAT;
+        jpeg_set_quality(&cinfo, 100, TRUE);
+        cinfo.comp_info[0].h_samp_factor = 2;
+        cinfo.comp_info[0].v_samp_factor = 2;
+        for (int i = 1; i < 3; ++i) {
+            cinfo.comp_info[i].h_samp_factor = 1;
+            cinfo.comp_info[i].v_samp_factor = 1;
+        }
+        cinfo.optimize_coding = FALSE;
+        cinfo.smoothing_factor = 0;
+        cinfo.restart_interval = 0;
+        cinfo.restart_in_rows = 0;
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.JFIF_major_version = 1;
+        cinfo.JFIF_minor_version = 1;
+        cinfo.density_unit = 0;
+        cinfo.X_density = 1;
+        cinfo.Y_density = 1;
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline,
+                                 cinfo.image_height - cinfo.next_scanline);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        benchmark::DoNotOptimize(buffer);
+        if (buffer != reservedBuffer) {
+            std::free(buffer);
+        }
+        std::free(reservedBuffer);
+    }
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_WriteBmpToFile(benchmark::State& state) {
+    const QImage& picture = MapPicture();
+    const char* path = "/tmp/tessvale-bench-export.bmp";
+    for (auto _ : state) {
+        FileSink sink(path);
+        WriteBmp(picture, sink);
+    }
+    state.counters["file_MB"] = static_cast<double>(*BmpFileSize(kSide, kSide)) / 1e6;
+    ::unlink(path);
+}
+
+// What writing a file of the BMP's size costs at the least.
+void BM_PlainWriteOfBmpSize(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes(*BmpFileSize(kSide, kSide), 0x5a);
+    const char* path = "/tmp/tessvale-bench-plain.bin";
+    for (auto _ : state) {
+        FileSink(path).write(bytes.data(), bytes.size());
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    ::unlink(path);
+}
+
+BENCHMARK(BM_EncodeJpegToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareLibjpegEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteBmpToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWriteOfBmpSize)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tessvale

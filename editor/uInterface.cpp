@@ -1,0 +1,302 @@
+#include "uInterface.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "ColorSwatch.h"
+#include "Dialogs.h"
+#include "DropDownBox.h"
+#include "HandlerGuard.h"
+#include "ImageView.h"
+#include "OnFailure.h"
+#include "PanelStatusBar.h"
+
+namespace tessvale {
+namespace {
+
+constexpr int kStatusBarHeight = 25;
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new QtDialogs) {
+    setObjectName("fInterface");
+    setWindowTitle("Tessvale");
+    createMenu();
+    createLayout();
+    connectHandlers();
+    FormCreate();
+}
+
+TfInterface::~TfInterface() = default;
+
+void TfInterface::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void TfInterface::createMenu() {
+    menu = Named(menuBar(), "menu");
+    auto addItem = [](QMenu* heading, const char* name, const char* caption, bool enabled) {
+        QAction* item = Named(heading->addAction(QString::fromLatin1(caption)), name);
+        item->setEnabled(enabled);
+        return item;
+    };
+    muFile = Named(menu->addMenu("File"), "muFile");
+    mnOpen_ = addItem(muFile, "mnOpen_", "Open...", true);
+    mnSave_ = addItem(muFile, "mnSave_", "Save...", false);
+    mnExit = addItem(muFile, "mnExit", "Exit", true);
+    muExtras = Named(menu->addMenu("Extras"), "muExtras");
+    mnExportAsImage = addItem(muExtras, "mnExportAsImage", "Export as image...", true);
+    mnExportAsText = addItem(muExtras, "mnExportAsText", "Export as text...", true);
+    mnRestoreOriginal = addItem(muExtras, "mnRestoreOriginal", "Restore original map", false);
+    muAbout = Named(menu->addMenu("About"), "muAbout");
+    mnOverview = addItem(muAbout, "mnOverview", "Overview", false);
+    mnInstructions = addItem(muAbout, "mnInstructions", "Instructions", false);
+    mnAbout = addItem(muAbout, "mnAbout", "About", true);
+}
+
+// Positions and sizes as laid out at 96 dpi; FormResize keeps the view and the zoom
+// controls in place as the window changes size.
+void TfInterface::createLayout() {
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    mapDisplay = Named(new ImageView(client_), "mapDisplay");
+    mapDisplay->setGeometry(0, 40, 481, 489);
+
+    toolPanel = Named(new QFrame(client_), "toolPanel");
+    toolPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    toolPanel->setGeometry(0, 0, 678, 41);
+
+    Foreground = Named(new ColorSwatch(toolPanel), "Foreground");
+    Foreground->setGeometry(8, 8, 25, 25);
+    Foreground->setToolTip("Open Space Color (walkable)");
+    Background = Named(new ColorSwatch(toolPanel), "Background");
+    Background->setGeometry(40, 8, 25, 25);
+    Background->setToolTip("Barrier Color (unwalkable)");
+
+    WarningLabel = Named(new QLabel("Warning! Memory usage is related to zoom!", toolPanel),
+                         "WarningLabel");
+    WarningLabel->setGeometry(168, 8, 209, 13);
+    WarningLabel->setToolTip(
+        "The larger the image you display, the more ram it will consume. This is generally "
+        "around 20 mb.");
+
+    BrushSize = Named(new DropDownBox(toolPanel), "BrushSize");
+    BrushSize->setGeometry(72, 8, 89, 21);
+    BrushSize->addItems({"1x", "2x", "3x", "4x", "5x", "8x", "11x", "14x", "17x", "20x"});
+    BrushSize->showPlaceholder("(Brush Size)");
+    BrushSize->setToolTip("Brush Size (in tiles)");
+
+    ZoomLevel = Named(new DropDownBox(toolPanel), "ZoomLevel");
+    ZoomLevel->setGeometry(384, 8, 89, 21);
+    ZoomLevel->addItems({"1 pix/tile", "2 pix/tile", "3 pix/tile", "4 pix/tile", "5 pix/tile"});
+    ZoomLevel->showPlaceholder("(Zoom Level)");
+    ZoomLevel->setToolTip("Zoom Size (pixels per tile)");
+    ZoomLevel->setMaxVisibleItems(8);
+
+    setTabOrder(mapDisplay, BrushSize);
+    setTabOrder(BrushSize, ZoomLevel);
+
+    statusBar = Named(new PanelStatusBar(3, 50, this), "statusBar");
+    statusBar->setFixedHeight(kStatusBarHeight);
+    setStatusBar(statusBar);
+
+    setMinimumSize(500, 450);
+    setClientSize(678, 642);
+}
+
+void TfInterface::connectHandlers() {
+    auto onClick = [this](QAction* item, void (TfInterface::*handler)()) {
+        connect(item, &QAction::triggered, this,
+                Guarded([this, handler](bool) { (this->*handler)(); }));
+    };
+    onClick(mnOpen_, &TfInterface::mnOpen_Click);
+    onClick(mnSave_, &TfInterface::mnSave_Click);
+    onClick(mnExit, &TfInterface::mnExitClick);
+    onClick(mnExportAsImage, &TfInterface::mnExportAsImageClick);
+    onClick(mnExportAsText, &TfInterface::mnExportAsTextClick);
+    onClick(mnAbout, &TfInterface::mnAboutClick);
+
+    connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this](int) { ZoomLevelSelect(); }));
+    connect(BrushSize, &DropDownBox::selected, this, Guarded([this](int) { BrushSizeSelect(); }));
+    connect(Foreground, &ColorSwatch::pressed, this,
+            Guarded([this](Qt::MouseButton) { ForegroundMouseDown(); }));
+    connect(Background, &ColorSwatch::pressed, this,
+            Guarded([this](Qt::MouseButton) { BackgroundMouseDown(); }));
+    connect(mapDisplay, &ImageView::mousePressed, this,
+            Guarded([this](Qt::MouseButton button, QPoint p) {
+                mapDisplayMouseDown(button, p.x(), p.y());
+            }));
+    connect(mapDisplay, &ImageView::mouseMoved, this,
+            Guarded([this](QPoint p) { mapDisplayMouseMove(p.x(), p.y()); }));
+    connect(mapDisplay, &ImageView::mouseReleased, this,
+            Guarded([this](Qt::MouseButton button, QPoint p) {
+                mapDisplayMouseUp(button, p.x(), p.y());
+            }));
+}
+
+int TfInterface::ClientWidth() const { return client_->width(); }
+
+int TfInterface::ClientHeight() const { return client_->height() + statusBar->height(); }
+
+void TfInterface::setClientSize(int width, int height) {
+    resize(width, height + menuBar()->sizeHint().height());
+}
+
+void TfInterface::FormCreate() {
+    mapLoaded = paintingOpen = paintingBarrier = false;
+    mapImage = QImage();
+    mapDisplay->setImage(&mapImage);
+    BrushSize->setMaxVisibleItems(10);
+    DisableMapControls();
+    openColor = 0xFFFFFF;
+    Foreground->setColor(ToQColor(openColor));
+    barrierColor = 0x646464;
+    Background->setColor(ToQColor(barrierColor));
+    statusBar->setPanelWidth(0, 150);
+    statusBar->setPanelAlignment(1, Qt::AlignRight);
+}
+
+void TfInterface::DisableMapControls() {
+    for (QAction* item : {mnSave_, mnExportAsImage, mnExportAsText}) {
+        item->setEnabled(false);
+    }
+    BrushSize->setEnabled(false);
+    ZoomLevel->setEnabled(false);
+}
+
+void TfInterface::EnableMapControls() {
+    for (QAction* item : {mnSave_, mnExportAsImage, mnExportAsText}) {
+        item->setEnabled(true);
+    }
+    BrushSize->setEnabled(true);
+    ZoomLevel->setEnabled(true);
+}
+
+// The new map is read into a record of its own: a file that fails to load, or a map too
+// large to show, leaves the editor exactly as it was.
+void TfInterface::mnOpen_Click() {
+    if (!confirmUnsavedChanges()) {
+        return;
+    }
+    FileDialogOptions options;
+    options.title = "Tessvale - Open RO .gat file...";
+    options.folder = QDir::currentPath();
+    options.filters = QStringList{"Gravity GAT files (*.gat)"};
+    options.mustExist = true;
+    const auto choice = dialogs_->openFile(this, options);
+    if (!choice) {
+        return;
+    }
+    TTessvaleMap loaded;
+    LoadMap(QFile::encodeName(choice->path).toStdString(), loaded);
+
+    OnFailure restore([this, previous = map, previousZoom = zoom, previousBrush = brushSize,
+                       wasLoaded = mapLoaded] {
+        map = previous;
+        zoom = previousZoom;
+        brushSize = previousBrush;
+        mapLoaded = wasLoaded;
+    });
+    map = std::move(loaded);
+    zoom = 1;
+    brushSize = 1;
+    mapLoaded = true;
+    ShowMap();
+    EnableMapControls();
+    mapEdited = false;
+}
+
+void TfInterface::mnSave_Click() { saveWithDialog(); }
+
+bool TfInterface::saveWithDialog() {
+    FileDialogOptions options;
+    options.title = "Tessvale - Save RO .gat file...";
+    options.folder = QDir::currentPath();
+    options.filters = QStringList{"gat file (*.gat)"};
+    options.defaultSuffix = "gat";
+    const auto choice = dialogs_->saveFile(this, options);
+    if (!choice) {
+        dialogs_->showMessage("The file was not exported successfully.");
+        return false;
+    }
+    SaveMap(map, QFile::encodeName(choice->path).toStdString());
+    mapEdited = false;
+    return true;
+}
+
+// Asks before edits would be dropped. True when the caller may go on.
+bool TfInterface::confirmUnsavedChanges() {
+    if (!mapEdited) {
+        return true;
+    }
+    const QString question = QString("The map %1 has unsaved changes. Save them first?")
+                                 .arg(QString::fromStdString(map.name));
+    switch (dialogs_->askSaveChanges(this, question)) {
+        case SaveChangesAnswer::Save:
+            return saveWithDialog();
+        case SaveChangesAnswer::Discard:
+            return true;
+        case SaveChangesAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TfInterface::mnExitClick() { close(); }
+
+void TfInterface::mnExportAsTextClick() { dialogs_->showMessage("Not currently implemented."); }
+
+void TfInterface::mnAboutClick() {
+    if (aboutBox_ == nullptr) {
+        return;
+    }
+    setEnabled(false);
+    aboutBox_->show();
+    aboutBox_->raise();
+    aboutBox_->activateWindow();
+}
+
+void TfInterface::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    // While the About box is up the main window takes no input, its close box included.
+    if (!isEnabled()) {
+        return;
+    }
+    Guarded([this, event] {
+        if (confirmUnsavedChanges()) {
+            event->accept();
+        }
+    })();
+}
+
+void TfInterface::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* desktop = screen()) {
+            move(desktop->availableGeometry().center() - frameGeometry().center() + pos());
+        }
+    }
+}
+
+bool TfInterface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        Guarded([this] { FormResize(); })();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tessvale

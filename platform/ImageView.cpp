@@ -1,0 +1,89 @@
+#include "ImageView.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace tessvale {
+
+ImageView::ImageView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);  // so the viewport's coordinates are the view's
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    // We paint every pixel of the viewport ourselves, so Qt need not clear it first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setBackgroundRole(QPalette::Dark);
+}
+
+void ImageView::setImage(const QImage* image) {
+    image_ = image;
+    const QSize size = image != nullptr ? image->size() : QSize();
+    if (size != shownSize_) {
+        shownSize_ = size;
+        updateScrollRanges();
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+    }
+    viewport()->update();
+}
+
+void ImageView::imageChanged(const QRect& imageRect) {
+    viewport()->update(imageRect.translated(-scrollPosition()));
+}
+
+QPoint ImageView::viewToImage(QPoint viewPoint) const { return viewPoint + scrollPosition(); }
+
+QPoint ImageView::scrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void ImageView::updateScrollRanges() {
+    const QSize page = viewport()->size();
+    horizontalScrollBar()->setRange(0, qMax(0, shownSize_.width() - page.width()));
+    horizontalScrollBar()->setPageStep(qMax(1, page.width()));
+    verticalScrollBar()->setRange(0, qMax(0, shownSize_.height() - page.height()));
+    verticalScrollBar()->setPageStep(qMax(1, page.height()));
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    QRect picture;
+    if (image_ != nullptr && !image_->isNull()) {
+        picture = QRect(-scrollPosition(), image_->size()).intersected(exposed);
+        if (!picture.isEmpty()) {
+            painter.drawImage(picture.topLeft(), *image_,
+                              picture.translated(scrollPosition()));
+        }
+    }
+    // The area beyond the picture.
+    const QRegion rest = QRegion(exposed).subtracted(picture);
+    for (const QRect& part : rest) {
+        painter.fillRect(part, palette().color(QPalette::Dark));
+    }
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRanges();
+}
+
+void ImageView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+    emit mousePressed(event->button(), event->position().toPoint());
+}
+
+// A quick second press arrives as a double click; to a paint view it is just a press.
+void ImageView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) { emit mouseMoved(event->position().toPoint()); }
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+    emit mouseReleased(event->button(), event->position().toPoint());
+}
+
+}  // namespace tessvale

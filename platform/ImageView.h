@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+namespace tessvale {
+
+// A scrollable view of a picture that someone else owns: it shows the image itself, not a
+// copy, at scale 1 from its top-left corner, with both scroll bars always present and a
+// scroll range of exactly the picture's size. Mouse events are reported in view
+// coordinates; while a button is held the view keeps getting them, also outside itself.
+class ImageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+
+    // Shows *image from now on. When its size differs from the last one shown, both
+    // scroll positions go back to 0.
+    void setImage(const QImage* image);
+    // The owner changed these pixels of the image: only they are drawn again.
+    void imageChanged(const QRect& imageRect);
+
+    // View coordinates to image coordinates: the view point plus the scroll position.
+    // Points beyond the picture convert too, negative ones included.
+    QPoint viewToImage(QPoint viewPoint) const;
+
+signals:
+    void mousePressed(Qt::MouseButton button, QPoint viewPoint);
+    void mouseMoved(QPoint viewPoint);
+    void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPoint scrollPosition() const;
+    void updateScrollRanges();
+
+    const QImage* image_ = nullptr;
+    QSize shownSize_;
+};
+
+}  // namespace tessvale

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+namespace tessvale {
+
+// Compresses the picture as a baseline JFIF file at quality 100: every quantizer is 1, the
+// colour planes are halved both ways, and the Huffman tables are the standard ones. The rows
+// are converted a few at a time, so no second full-size copy of the picture is made.
+// Throws std::invalid_argument for an empty picture, and std::runtime_error for one with a
+// side longer than the format allows or when the library fails.
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image);
+
+// Decodes a baseline or progressive JPEG into a Format_RGB32 picture. Data that is not a
+// JPEG, is damaged, or ends before its end-of-image marker raises std::runtime_error with
+// the library's message; the library's warnings are ignored. std::bad_alloc if the picture
+// it describes cannot be held.
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tessvale
