@@ -81,10 +81,9 @@ void BM_EncodeJpegToFile(benchmark::State& state) {
 }
 
 // The same settings as EncodeJpeg, straight from a ready RGB buffer into libjpeg's own memory
-// destination. That one doubles its buffer as it fills, which on this kind of machine costs more
-// than the encoding itself, so it is handed a buffer of the raw size up front, as EncodeJpeg
-// reserves one: what is left is the encoder's own work.
-void BM_BareLibjpegEncode(benchmark::State& state) {
+// destination. Left to itself, that destination doubles its buffer as it fills; given a buffer
+// of the raw size up front, as EncodeJpeg reserves one, what remains is the encoder's own work.
+void BareLibjpegEncode(benchmark::State& state, bool presized) {
     const QImage rgb = MapPicture().convertToFormat(QImage::Format_RGB888);
     std::vector<JSAMPROW> rows(kSide);
     for (int y = 0; y < kSide; ++y) {
@@ -96,7 +95,7 @@ void BM_BareLibjpegEncode(benchmark::State& state) {
         jpeg_error_mgr err;
         cinfo.err = jpeg_std_error(&err);
         jpeg_create_compress(&cinfo);
-        const unsigned long reserved = 3UL * kSide * kSide;
+        const unsigned long reserved = presized ? 3UL * kSide * kSide : 0;
         auto* const reservedBuffer = static_cast<unsigned char*>(std::malloc(reserved));
         unsigned char* buffer = reservedBuffer;
         size = reserved;
@@ -140,6 +139,13 @@ void BM_BareLibjpegEncode(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
 
+void BM_BareLibjpegEncode(benchmark::State& state) {
+    BareLibjpegEncode(state, false);
+}
+void BM_BareLibjpegEncodePresized(benchmark::State& state) {
+    BareLibjpegEncode(state, true);
+}
+
 void BM_WriteBmpToFile(benchmark::State& state) {
     const QImage& picture = MapPicture();
     const char* path = "/tmp/tessvale-bench-export.bmp";
@@ -164,6 +170,7 @@ void BM_PlainWriteOfBmpSize(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeJpegToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibjpegEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareLibjpegEncodePresized)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteBmpToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWriteOfBmpSize)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -53,6 +53,18 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * kFileSize));
 }
 
+// The same read into a buffer that was touched before, so no page faults are counted.
+void BM_PlainReadIntoWarmBuffer(benchmark::State& state) {
+    const std::string& path = MapFile();
+    std::vector<char> buffer(kFileSize, 1);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(::read(fd, buffer.data(), kFileSize));
+        ::close(fd);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kFileSize));
+}
+
 void BM_LoadMap(benchmark::State& state) {
     const std::string& path = MapFile();
     for (auto _ : state) {
@@ -95,6 +107,7 @@ void BM_SaveMap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainReadIntoWarmBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainWriteAndFsync)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);

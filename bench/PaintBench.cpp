@@ -1,2 +1,35 @@
+// One painting step (the cells, the block in mapImage and the view's repaint of what
+// changed) on a 2048 x 2048 map against a 64 x 64 map, both at zoom 5.
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include "EditorBench.h"
+
+namespace {
+
+using tessvale::TfInterface;
+
+void BM_PaintStep(benchmark::State& state) {
+    const int side = int(state.range(0));
+    TfInterface window;
+    window.setClientSize(678, 642);
+    window.show();
+    tessvale::bench::ShowMapIn(window, side, side, 5);
+    window.brushSize = 5;
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        // Strokes over the visible part of the picture, in both colours.
+        const QPoint p((step * 7) % 300, (step * 13) % 300);
+        window.PaintCells(p, step % 2 ? window.openColor : window.barrierColor, window.map);
+        window.mapDisplay->viewport()->repaint(window.mapDisplay->viewport()->rect().intersected(
+            QRect(p - QPoint(30, 30), QSize(60, 60))));
+        ++step;
+    }
+}
+
+BENCHMARK(BM_PaintStep)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return tessvale::bench::RunWithApplication(argc, argv); }

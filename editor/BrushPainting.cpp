@@ -84,10 +84,15 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, TTessvaleMap& targ
     // The brush grows right and down in the picture from the start cell, clipped to the map.
     const int lastColumn = std::min(width - 1, c + brushSize - 1);
     const int lastRow = std::min(height - 1, r + brushSize - 1);
+    const bool shownMap = &target == &map;
     for (int i = r; i <= lastRow; ++i) {
         TTile* cells = target.tiles.row(std::size_t(height - 1 - i));
         for (int j = c; j <= lastColumn; ++j) {
             cells[j].blocked = newBlocked;
+        }
+        if (shownMap) {
+            std::fill_n(pictureCells_.begin() + qsizetype(i) * width + c, lastColumn - c + 1,
+                        std::uint8_t(newBlocked));
         }
     }
     mapEdited = true;

@@ -205,12 +205,12 @@ void TfInterface::mnOpen_Click() {
 
     OnFailure restore([this, previous = map, previousZoom = zoom, previousBrush = brushSize,
                        wasLoaded = mapLoaded] {
-        map = previous;
+        setMap(previous);
         zoom = previousZoom;
         brushSize = previousBrush;
         mapLoaded = wasLoaded;
     });
-    map = std::move(loaded);
+    setMap(std::move(loaded));
     zoom = 1;
     brushSize = 1;
     mapLoaded = true;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "TColor.h"
 #include "uGatPort2.h"
@@ -50,6 +51,10 @@ public:
     void mnExitClick();
     void mnExportAsTextClick();
     void mnAboutClick();
+
+    // Makes newMap the open map. Everything that replaces map goes through here, so that
+    // the picture's compact copy of the cells stays in step.
+    void setMap(TTessvaleMap newMap);
 
     // Rendering and display.
     QImage RenderMap() const;
@@ -120,6 +125,11 @@ private:
     void pickColor(TColor& color, ColorSwatch* swatch);
     void paintLine(QPoint from, QPoint to, TColor color);
     void writePicture(const QString& path, int filterIndex) const;
+
+    // Every cell's blocked flag, one byte a cell in picture order (top row first). Drawing
+    // reads this rather than the 44-byte cells, which makes a render an order of magnitude
+    // quicker; painting changes both.
+    std::vector<std::uint8_t> pictureCells_;
 
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;

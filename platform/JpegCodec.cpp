@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <new>
 #include <stdexcept>
 
-// jpeglib.h needs FILE declared before it.
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -48,7 +47,7 @@ void installErrorManager(ErrorManager& err) {
     err.message[0] = '\0';
 }
 
-[[noreturn]] void raise(const ErrorManager& err) {
+[[noreturn]] void throwLibraryError(const ErrorManager& err) {
     throw std::runtime_error(err.message);
 }
 
@@ -73,7 +72,7 @@ int rowsPerBlock(const QImage& image) {
 
 // ---- Compression
 
-// The compressed bytes go straight into a vector that doubles when libjpeg fills it.
+// The compressed bytes go straight into the vector that is returned.
 struct VectorDestination {
     jpeg_destination_mgr base;
     std::vector<std::uint8_t>* bytes;
@@ -330,18 +329,18 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
     const CompressorGuard guard(c);
 
     if (!startCompress(c, image.width(), height)) {
-        raise(c.err);
+        throwLibraryError(c.err);
     }
     const int blockRows = rowsPerBlock(image);
     for (int top = 0; top < height; top += blockRows) {
         const int count = std::min(blockRows, height - top);
         const QImage rows = rgb32Rows(image, top, count);
         if (!writeRows(c, rows.constBits(), rows.bytesPerLine(), count, rowBuffer.data())) {
-            raise(c.err);
+            throwLibraryError(c.err);
         }
     }
     if (!finishCompress(c)) {
-        raise(c.err);
+        throwLibraryError(c.err);
     }
     return bytes;
 }
@@ -353,7 +352,7 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     const DecompressorGuard guard(d);
 
     if (!startDecompress(d, data, size)) {
-        raise(d.err);
+        throwLibraryError(d.err);
     }
     if (d.cinfo.output_components != 3) {
         throw std::runtime_error("DecodeJpeg: unexpected number of colour components");
@@ -365,10 +364,10 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     }
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(d.cinfo.output_width) * 3);
     if (!readRows(d, image.bits(), image.bytesPerLine(), rowBuffer.data())) {
-        raise(d.err);
+        throwLibraryError(d.err);
     }
     if (!finishDecompress(d)) {
-        raise(d.err);
+        throwLibraryError(d.err);
     }
     return image;
 }

@@ -1,1 +1,156 @@
 #pragma once
+
+// A real main window on the offscreen platform, its dialogs answered by the test.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <deque>
+#include <memory>
+
+#include "Dialogs.h"
+#include "GatBytes.h"
+#include "ImageView.h"
+#include "TempDir.h"
+#include "TessvaleApplication.h"
+#include "uInterface.h"
+
+namespace tessvale::testing {
+
+// Answers each dialog with the next scripted answer and records what was asked. A dialog
+// that comes without an answer waiting is a test failure, answered with "cancel".
+class ScriptedDialogs : public Dialogs {
+public:
+    std::deque<std::optional<FileChoice>> openAnswers, saveAnswers;
+    std::deque<std::optional<QColor>> colorAnswers;
+    std::deque<SaveChangesAnswer> saveChangesAnswers;
+    std::vector<FileDialogOptions> openRequests, saveRequests;
+    QStringList messages, questions;
+
+    std::optional<FileChoice> openFile(QWidget*, const FileDialogOptions& options) override {
+        openRequests.push_back(options);
+        return next(openAnswers, "open dialog");
+    }
+    std::optional<FileChoice> saveFile(QWidget*, const FileDialogOptions& options) override {
+        saveRequests.push_back(options);
+        return next(saveAnswers, "save dialog");
+    }
+    std::optional<QColor> pickColor(QWidget*) override { return next(colorAnswers, "colour dialog"); }
+    SaveChangesAnswer askSaveChanges(QWidget*, const QString& question) override {
+        questions << question;
+        if (saveChangesAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << question.toStdString();
+            return SaveChangesAnswer::Cancel;
+        }
+        const SaveChangesAnswer answer = saveChangesAnswers.front();
+        saveChangesAnswers.pop_front();
+        return answer;
+    }
+    void showMessage(const QString& text) override { messages << text; }
+
+private:
+    template <class Answer>
+    Answer next(std::deque<Answer>& answers, const char* what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return Answer{};
+        }
+        Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TfInterface>();
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window->setDialogs(std::move(scripted));
+        TessvaleApplication::SetErrorHandler([this](const QString& text) { errors << text; });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override { TessvaleApplication::SetErrorHandler(nullptr); }
+
+    template <class Part>
+    Part* part(const char* name) const {
+        Part* found = window->findChild<Part*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QWidget* viewSurface() const { return window->mapDisplay->viewport(); }
+
+    // Writes a .gat file of width x height cells with the given types (row by row).
+    std::string writeMap(const std::string& name, int width, int height,
+                         std::vector<std::uint32_t> types = {}) {
+        types.resize(std::size_t(width) * std::size_t(height), 0);
+        WriteBytes(dir.file(name), GatWithTypes(width, height, types));
+        return dir.file(name);
+    }
+
+    // Chooses a menu item the way a user does: the heading in the menu bar, then the item.
+    void chooseMenuItem(QMenu* heading, QAction* item) {
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(heading->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([heading] { return heading->isVisible(); }));
+        QTest::mouseClick(heading, Qt::LeftButton, {}, heading->actionGeometry(item).center());
+        QTest::qWait(0);
+    }
+
+    // File, Open... answered with path.
+    void openMap(const std::string& path) {
+        dialogs->openAnswers.push_back(FileChoice{QString::fromStdString(path), 1});
+        window->mnOpen_->trigger();
+    }
+
+    // QTest takes the point (0, 0) for the centre of the widget, so no helper accepts it.
+    void press(Qt::MouseButton button, QPoint viewPoint) {
+        ASSERT_FALSE(viewPoint.isNull()) << "QTest would press the centre of the view";
+        QTest::mousePress(viewSurface(), button, {}, viewPoint);
+    }
+    void move(QPoint viewPoint) {
+        ASSERT_FALSE(viewPoint.isNull()) << "QTest would move to the centre of the view";
+        QTest::mouseMove(viewSurface(), viewPoint);
+    }
+    void release(Qt::MouseButton button, QPoint viewPoint) {
+        ASSERT_FALSE(viewPoint.isNull()) << "QTest would release at the centre of the view";
+        QTest::mouseRelease(viewSurface(), button, {}, viewPoint);
+    }
+
+    // The cell behind picture position (column, picture row).
+    const TTile& cellAt(int column, int pictureRow) const {
+        return window->map.tiles[std::size_t(column)]
+                                [std::size_t(window->map.height - 1 - pictureRow)];
+    }
+
+    // True when every pixel of mapImage shows its cell in the current colours.
+    ::testing::AssertionResult pictureMatchesMap() const {
+        const TfInterface& w = *window;
+        const int z = w.zoom;
+        if (w.mapImage.size() != QSize(z * w.map.width, z * w.map.height)) {
+            return ::testing::AssertionFailure() << "picture size";
+        }
+        for (int y = 0; y < w.mapImage.height(); ++y) {
+            for (int x = 0; x < w.mapImage.width(); ++x) {
+                const bool blocked = cellAt(x / z, y / z).blocked;
+                const QRgb expected = ToQRgb(blocked ? w.barrierColor : w.openColor);
+                if (w.mapImage.pixel(x, y) != expected) {
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TempDir dir;
+    std::unique_ptr<TfInterface> window;
+    ScriptedDialogs* dialogs = nullptr;
+    QStringList errors;
+};
+
+}  // namespace tessvale::testing

@@ -144,7 +144,7 @@ TEST(JpegCodecTest, WritesABaselineJfifAtQualityHundred) {
     EXPECT_EQ(huffmanTables, (std::vector<int>{0x00, 0x10, 0x01, 0x11}));
 
     const Bytes sos = {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
-    EXPECT_EQ(segments[9].payload, sos) << "all components, full spectrum, no approximation";
+    EXPECT_EQ(segments[9].payload, sos) << "all components, coefficients 0 to 63, no approximation";
 }
 
 TEST(JpegCodecTest, DecodesCloseToTheSource) {
@@ -155,6 +155,7 @@ TEST(JpegCodecTest, DecodesCloseToTheSource) {
         {30, 30, 0},
         {64, 48, 0},
         {7, 3, 0},
+        {700, 800, 0},  // several blocks of rows
         {1, 1, qRgb(200, 30, 90)},
         {17, 9, qRgb(255, 0, 0)},
         {16, 16, qRgb(0, 255, 0)},

@@ -1,0 +1,354 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ColorSwatch.h"
+#include "DropDownBox.h"
+#include "EditorFixture.h"
+#include "HandlerGuard.h"
+#include "PanelStatusBar.h"
+#include "SystemMemory.h"
+
+namespace tessvale::testing {
+namespace {
+
+using MainWindowTest = EditorTest;
+
+std::string Fixture(const char* name) { return std::string(TESSVALE_FIXTURES "/") + name; }
+
+TTile LoadTile(const std::string& path, int x, int y) {
+    TTessvaleMap map;
+    LoadMap(path, map);
+    return map.tiles[std::size_t(x)][std::size_t(y)];
+}
+
+struct MapControls {
+    bool save, exportImage, exportText, brush, zoom;
+    bool operator==(const MapControls&) const = default;
+};
+
+MapControls ControlsOf(const TfInterface& w) {
+    return {w.mnSave_->isEnabled(), w.mnExportAsImage->isEnabled(), w.mnExportAsText->isEnabled(),
+            w.BrushSize->isEnabled(), w.ZoomLevel->isEnabled()};
+}
+
+constexpr MapControls kDisabled{false, false, false, false, false};
+constexpr MapControls kEnabled{true, true, true, true, true};
+
+TEST_F(MainWindowTest, StartsWithNoMapAndTheMapControlsDisabled) {
+    EXPECT_EQ(window->windowTitle(), "Tessvale");
+    EXPECT_EQ(window->minimumSize(), QSize(500, 450));
+    struct Item {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    } items[] = {{"mnOpen_", "Open...", true},
+                 {"mnSave_", "Save...", false},
+                 {"mnExit", "Exit", true},
+                 {"mnExportAsImage", "Export as image...", false},
+                 {"mnExportAsText", "Export as text...", false},
+                 {"mnRestoreOriginal", "Restore original map", false},
+                 {"mnOverview", "Overview", false},
+                 {"mnInstructions", "Instructions", false},
+                 {"mnAbout", "About", true}};
+    for (const Item& item : items) {
+        QAction* action = part<QAction>(item.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), item.caption);
+        EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
+        EXPECT_TRUE(action->shortcut().isEmpty()) << item.name;
+    }
+    EXPECT_EQ(part<QMenu>("muFile")->title(), "File");
+    EXPECT_EQ(part<QMenu>("muExtras")->title(), "Extras");
+    EXPECT_EQ(part<QMenu>("muAbout")->title(), "About");
+
+    EXPECT_EQ(ControlsOf(*window), kDisabled);
+    EXPECT_EQ(part<QComboBox>("BrushSize")->currentText(), "(Brush Size)");
+    EXPECT_EQ(part<QComboBox>("ZoomLevel")->currentText(), "(Zoom Level)");
+    EXPECT_EQ(part<QComboBox>("BrushSize")->maxVisibleItems(), 10);
+    EXPECT_EQ(part<ColorSwatch>("Foreground")->color(), QColor(255, 255, 255));
+    EXPECT_EQ(part<ColorSwatch>("Background")->color(), QColor(100, 100, 100));
+    EXPECT_EQ(part<ColorSwatch>("Foreground")->toolTip(), "Open Space Color (walkable)");
+    EXPECT_EQ(part<QLabel>("WarningLabel")->text(), "Warning! Memory usage is related to zoom!");
+    auto* status = part<PanelStatusBar>("statusBar");
+    ASSERT_EQ(status->panelCount(), 3);
+    EXPECT_EQ(status->panel(0)->width(), 150);
+    EXPECT_EQ(status->panel(2)->width(), 50);
+    EXPECT_TRUE(status->panel(1)->alignment() & Qt::AlignRight);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(status->panelText(i).isEmpty());
+    }
+    EXPECT_FALSE(window->mapLoaded);
+    EXPECT_TRUE(window->mapImage.isNull());
+    for (const char* name : {"mapDisplay", "toolPanel", "menu"}) {
+        EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
+    }
+}
+
+TEST_F(MainWindowTest, OpenShowsTheMapAndEnablesItsControlsForGood) {
+    dialogs->openAnswers.push_back(FileChoice{QString::fromStdString(Fixture("v0102.gat")), 1});
+    chooseMenuItem(window->muFile, window->mnOpen_);
+    ASSERT_EQ(dialogs->openRequests.size(), 1u);
+    const FileDialogOptions& asked = dialogs->openRequests[0];
+    EXPECT_EQ(asked.title, "Tessvale - Open RO .gat file...");
+    EXPECT_EQ(asked.filters, QStringList{"Gravity GAT files (*.gat)"});
+    EXPECT_TRUE(asked.mustExist);
+    EXPECT_EQ(asked.folder, QDir::currentPath());
+
+    EXPECT_TRUE(window->mapLoaded);
+    EXPECT_EQ(ControlsOf(*window), kEnabled);
+    EXPECT_EQ(window->statusBar->panelText(0), "v0102.gat | 3 x 2");
+    EXPECT_EQ(window->ZoomLevel->currentText(), "1 pix/tile");
+    EXPECT_EQ(window->BrushSize->currentText(), "1x");
+    EXPECT_EQ(window->mapImage.size(), QSize(3, 2));
+    EXPECT_FALSE(window->mnRestoreOriginal->isEnabled());
+
+    // Another open starts again at zoom 1 and brush 1.
+    window->zoom = 4;
+    window->brushSize = 17;
+    openMap(Fixture("v0103.gat"));
+    EXPECT_EQ(window->zoom, 1);
+    EXPECT_EQ(window->brushSize, 1);
+    EXPECT_EQ(window->map.name, "v0103.gat");
+    EXPECT_EQ(ControlsOf(*window), kEnabled);
+    EXPECT_FALSE(window->mnOverview->isEnabled() || window->mnInstructions->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, CancelledOrFailedOpenLeavesEverythingAsItWas) {
+    // Before any map: a failed open keeps the map controls off and no map loaded.
+    openMap(dir.file("missing.gat"));
+    EXPECT_EQ(errors, QStringList{"File not found."});
+    EXPECT_FALSE(window->mapLoaded);
+    EXPECT_EQ(ControlsOf(*window), kDisabled);
+    EXPECT_TRUE(window->map.name.empty());
+
+    openMap(Fixture("v0102.gat"));
+    window->zoom = 2;
+    window->ShowMap();
+    window->brushSize = 5;
+    const QImage picture = window->mapImage.copy();
+
+    dialogs->openAnswers.push_back(std::nullopt);
+    window->mnOpen_->trigger();
+    WriteBytes(dir.file("negative.gat"), GatBytes(-3, 2, {}));
+    openMap(dir.file("negative.gat"));
+    openMap(dir.file("missing.gat"));
+
+    EXPECT_EQ(errors, (QStringList{"File not found.", "Range check error.", "File not found."}));
+    EXPECT_EQ(window->map.name, "v0102.gat");
+    EXPECT_EQ(window->map.width, 3);
+    EXPECT_EQ(window->zoom, 2);
+    EXPECT_EQ(window->brushSize, 5);
+    EXPECT_EQ(window->mapImage, picture);
+    EXPECT_EQ(window->statusBar->panelText(0), "v0102.gat | 3 x 2");
+}
+
+TEST_F(MainWindowTest, MapTooLargeToShowLeavesThePreviousPicture) {
+    writeMap("big.gat", 300, 200);
+    // Enough for the grid but not for its picture at zoom 5.
+    SetMemoryLimitForTesting(300 * 200 * sizeof(TTile) + 1000);
+    openMap(dir.file("big.gat"));
+    window->ZoomLevel->setCurrentIndex(4);
+    emit window->ZoomLevel->activated(4);
+    SetMemoryLimitForTesting(0);
+
+    EXPECT_EQ(errors, (QStringList{"Out of memory."}));
+    EXPECT_EQ(window->map.name, "big.gat") << "the grid fits; only zoom 5 does not";
+    EXPECT_EQ(window->zoom, 1);
+    EXPECT_EQ(window->ZoomLevel->currentText(), "1 pix/tile");
+    EXPECT_EQ(window->mapImage.size(), QSize(300, 200));
+    EXPECT_TRUE(window->mapDisplay->isVisible());
+
+}
+
+TEST_F(MainWindowTest, SaveWritesTheMapAndACancelledSaveSaysSo) {
+    openMap(Fixture("v0103.gat"));
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("out.gat")), 1});
+    chooseMenuItem(window->muFile, window->mnSave_);
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].title, "Tessvale - Save RO .gat file...");
+    EXPECT_EQ(dialogs->saveRequests[0].filters, QStringList{"gat file (*.gat)"});
+    EXPECT_EQ(dialogs->saveRequests[0].defaultSuffix, "gat");
+    EXPECT_EQ(ReadBytes(dir.file("out.gat")), ReadBytes(Fixture("v0103.gat")));
+
+    // Saving over an existing file replaces it without a question.
+    WriteBytes(dir.file("out.gat"), {1, 2});
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("out.gat")), 1});
+    window->mnSave_->trigger();
+    EXPECT_EQ(ReadBytes(dir.file("out.gat")).size(), 134u);
+
+    dialogs->saveAnswers.push_back(std::nullopt);
+    window->mnSave_->trigger();
+    EXPECT_EQ(dialogs->messages, QStringList{"The file was not exported successfully."});
+
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("no/out.gat")), 1});
+    window->mnSave_->trigger();
+    EXPECT_EQ(errors, QStringList{"Invalid filename."});
+}
+
+TEST_F(MainWindowTest, ExportAsTextIsNotImplementedYet) {
+    openMap(Fixture("v0102.gat"));
+    chooseMenuItem(window->muExtras, window->mnExportAsText);
+    EXPECT_EQ(dialogs->messages, QStringList{"Not currently implemented."});
+}
+
+TEST_F(MainWindowTest, ResizeKeepsTheViewAndTheZoomControlsInPlace) {
+    window->setClientSize(700, 500);
+    QTest::qWait(0);
+    EXPECT_EQ(window->ClientWidth(), 700);
+    EXPECT_EQ(window->ClientHeight(), 500);
+    EXPECT_EQ(window->mapDisplay->geometry(), QRect(0, 40, 700, 435));
+    EXPECT_EQ(window->ZoomLevel->x(), 600);
+    EXPECT_EQ(window->WarningLabel->x(), 385);
+
+    // Showing maps never widens the window.
+    const QSize size = window->size();
+    openMap(Fixture("v0102.gat"));
+    window->ZoomLevel->setCurrentIndex(2);
+    window->ZoomLevelSelect();
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->mapDisplay->geometry(), QRect(0, 40, 700, 435));
+}
+
+class UnsavedChangesTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        openMap(Fixture("v0102.gat"));
+        press(Qt::RightButton, QPoint(0, 1));  // picture row 1 is map row 0
+        release(Qt::RightButton, QPoint(0, 1));
+        ASSERT_TRUE(window->mapEdited);
+        dialogs->openRequests.clear();
+    }
+    const QString question = "The map v0102.gat has unsaved changes. Save them first?";
+};
+
+TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Cancel};
+    window->mnOpen_->trigger();
+    EXPECT_EQ(dialogs->questions, QStringList{question});
+    EXPECT_TRUE(dialogs->openRequests.empty()) << "cancel stops before the open dialog";
+
+    // Save, but the save dialog is cancelled: the open does not go on.
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    dialogs->saveAnswers.push_back(std::nullopt);
+    window->mnOpen_->trigger();
+    EXPECT_TRUE(dialogs->openRequests.empty());
+    EXPECT_TRUE(window->mapEdited);
+
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("kept.gat")), 1});
+    openMap(Fixture("v0103.gat"));
+    EXPECT_TRUE(LoadTile(dir.file("kept.gat"), 0, 0).blocked) << "the painted cell was saved";
+    EXPECT_EQ(window->map.name, "v0103.gat");
+    EXPECT_FALSE(window->mapEdited);
+
+    // No edits since the open: no question.
+    openMap(Fixture("v0102.gat"));
+    EXPECT_EQ(dialogs->questions.size(), 3);
+}
+
+TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskFirst) {
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Cancel};
+    chooseMenuItem(window->muFile, window->mnExit);
+    EXPECT_TRUE(window->isVisible());
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard};
+    window->mnExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dialogs->questions.size(), 3);
+}
+
+TEST_F(UnsavedChangesTest, SavingFirstThenClosing) {
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("no/x.gat")), 1});
+    EXPECT_FALSE(window->close()) << "a failed save keeps the window open";
+    EXPECT_EQ(errors, QStringList{"Invalid filename."});
+
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("x.gat")), 1});
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(LoadTile(dir.file("x.gat"), 0, 0).blocked);
+}
+
+TEST_F(MainWindowTest, AboutDisablesTheWindowAndShowsTheBox) {
+    QWidget box;
+    window->setAboutBox(&box);
+    chooseMenuItem(window->muAbout, window->mnAbout);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_FALSE(window->close()) << "no way out while the box is up";
+    window->setEnabled(true);
+}
+
+TEST(ErrorBox, AddsAFullStopWhenTheMessageEndsAfterIt) {
+    const std::pair<QString, QString> cases[] = {{"File not found", "File not found."},
+                                                 {"I/O error 5", "I/O error 5."},
+                                                 {"Done.", "Done."},
+                                                 {"Really!", "Really!"},
+                                                 {"Sure?", "Sure?."},
+                                                 {"", ""}};
+    for (const auto& [message, shown] : cases) {
+        EXPECT_EQ(TessvaleApplication::ErrorText(message), shown);
+    }
+}
+
+TEST_F(MainWindowTest, GuardTurnsAnyFailureIntoTheErrorBox) {
+    Guarded([] { throw std::bad_alloc(); })();
+    Guarded([] { throw EInOutError("Disk full", 28); })();
+    EXPECT_EQ(errors, (QStringList{"Out of memory.", "Disk full."}));
+}
+
+// The real dialogs once each: the open dialog and the error box.
+TEST_F(MainWindowTest, RealOpenDialogAndErrorBox) {
+    window->setDialogs(std::make_unique<QtDialogs>());
+    TessvaleApplication::SetErrorHandler(nullptr);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(TESSVALE_FIXTURES));
+
+    QString shownTitle;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownTitle = dialog->windowTitle();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "v0103.gat");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    window->mnOpen_->trigger();
+    EXPECT_EQ(shownTitle, "Tessvale - Open RO .gat file...");
+    EXPECT_EQ(window->map.name, "v0103.gat");
+
+    QString boxText, boxTitle;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxText = box->text();
+        boxTitle = box->windowTitle();
+        boxIcon = box->icon();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QDir::setCurrent(previous);
+    auto answers = std::make_unique<ScriptedDialogs>();
+    answers->openAnswers.push_back(FileChoice{QString::fromStdString(dir.file("gone.gat")), 1});
+    window->setDialogs(std::move(answers));
+    window->mnOpen_->trigger();
+    EXPECT_EQ(boxText, "File not found.");
+    EXPECT_EQ(boxTitle, "Tessvale");
+    EXPECT_EQ(boxIcon, QMessageBox::Critical);
+}
+
+}  // namespace
+}  // namespace tessvale::testing
