@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,6 +35,10 @@ Widget* Named(Widget* widget, const char* name) {
 TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new QtDialogs) {
     setObjectName("fInterface");
     setWindowTitle("Tessvale");
+    // The layout's sizes were made for a font 11 pixels high (8 point at 96 dpi).
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     createMenu();
     createLayout();
     connectHandlers();
@@ -89,6 +94,13 @@ void TfInterface::createLayout() {
     WarningLabel = Named(new QLabel("Warning! Memory usage is related to zoom!", toolPanel),
                          "WarningLabel");
     WarningLabel->setGeometry(168, 8, 209, 13);
+    // Where the system's font runs wider than the one the layout was made for, the label
+    // takes a smaller size of it rather than lose the end of its text.
+    for (QFont narrower = WarningLabel->font();
+         narrower.pixelSize() > 8 && WarningLabel->sizeHint().width() > WarningLabel->width();) {
+        narrower.setPixelSize(narrower.pixelSize() - 1);
+        WarningLabel->setFont(narrower);
+    }
     WarningLabel->setToolTip(
         "The larger the image you display, the more ram it will consume. This is generally "
         "around 20 mb.");
