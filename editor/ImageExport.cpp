@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
+#include <string>
 
 #include "BmpFile.h"
 #include "ByteSink.h"
@@ -16,14 +18,24 @@ namespace {
 constexpr int kBitmapEntry = 1;
 constexpr int kJpegEntry = 2;
 
-// Hands an encoder's bytes to a file that replaces the target only once it is complete.
-class AtomicFileSink : public ByteSink {
+// The export's file, made only when the encoder hands over its first bytes, so a picture
+// that the encoder refuses leaves nothing behind. It replaces the target once complete.
+class ExportFile : public ByteSink {
 public:
-    explicit AtomicFileSink(AtomicFileWriter& file) : file_(file) {}
-    void write(const void* data, std::size_t size) override { file_.write(data, size); }
+    explicit ExportFile(std::string path) : path_(std::move(path)) {}
+    void write(const void* data, std::size_t size) override { file().write(data, size); }
+    void commit() { file().commit(); }
 
 private:
-    AtomicFileWriter& file_;
+    AtomicFileWriter& file() {
+        if (!file_) {
+            file_.emplace(path_);
+        }
+        return *file_;
+    }
+
+    std::string path_;
+    std::optional<AtomicFileWriter> file_;
 };
 
 }  // namespace
@@ -54,17 +66,14 @@ void TfInterface::mnExportAsImageClick() {
 
 // The format follows the filter chosen, never the name's extension.
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
-    const std::string fileName = QFile::encodeName(path).toStdString();
+    ExportFile file(QFile::encodeName(path).toStdString());
     if (filterIndex == kJpegEntry) {
+        // The encoder gathers the compressed bytes in memory; they are written in one piece.
         const std::vector<std::uint8_t> jpeg = EncodeJpeg(mapImage);
-        AtomicFileWriter file(fileName);
         file.write(jpeg.data(), jpeg.size());
-        file.commit();
-        return;
+    } else {
+        WriteBmp(mapImage, file);
     }
-    AtomicFileWriter file(fileName);
-    AtomicFileSink sink(file);
-    WriteBmp(mapImage, sink);
     file.commit();
 }
 

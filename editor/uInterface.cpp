@@ -131,8 +131,7 @@ void TfInterface::createLayout() {
 
 void TfInterface::connectHandlers() {
     auto onClick = [this](QAction* item, void (TfInterface::*handler)()) {
-        connect(item, &QAction::triggered, this,
-                Guarded([this, handler](bool) { (this->*handler)(); }));
+        connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
     };
     onClick(mnOpen_, &TfInterface::mnOpen_Click);
     onClick(mnSave_, &TfInterface::mnSave_Click);
@@ -141,12 +140,10 @@ void TfInterface::connectHandlers() {
     onClick(mnExportAsText, &TfInterface::mnExportAsTextClick);
     onClick(mnAbout, &TfInterface::mnAboutClick);
 
-    connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this](int) { ZoomLevelSelect(); }));
-    connect(BrushSize, &DropDownBox::selected, this, Guarded([this](int) { BrushSizeSelect(); }));
-    connect(Foreground, &ColorSwatch::pressed, this,
-            Guarded([this](Qt::MouseButton) { ForegroundMouseDown(); }));
-    connect(Background, &ColorSwatch::pressed, this,
-            Guarded([this](Qt::MouseButton) { BackgroundMouseDown(); }));
+    connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this] { ZoomLevelSelect(); }));
+    connect(BrushSize, &DropDownBox::selected, this, Guarded([this] { BrushSizeSelect(); }));
+    connect(Foreground, &ColorSwatch::pressed, this, Guarded([this] { ForegroundMouseDown(); }));
+    connect(Background, &ColorSwatch::pressed, this, Guarded([this] { BackgroundMouseDown(); }));
     connect(mapDisplay, &ImageView::mousePressed, this,
             Guarded([this](Qt::MouseButton button, QPoint p) {
                 mapDisplayMouseDown(button, p.x(), p.y());

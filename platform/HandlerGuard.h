@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace tessvale {
@@ -14,7 +15,12 @@ template <class Handler>
 auto Guarded(Handler handler) {
     return [handler = std::move(handler)](auto&&... args) {
         try {
-            handler(std::forward<decltype(args)>(args)...);
+            // A handler may leave out the signal's arguments, as Qt lets slots do.
+            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>) {
+                handler(std::forward<decltype(args)>(args)...);
+            } else {
+                handler();
+            }
         } catch (...) {
             ReportCurrentException();
         }
