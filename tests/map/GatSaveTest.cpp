@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,9 +51,16 @@ void AsUnprivileged(Body body) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Uses up every descriptor the process may still open, then loads.
 bool OpensWithNoDescriptorsLeft() {
-    rlimit none = {};
-    ::setrlimit(RLIMIT_NOFILE, &none);
+    // UBSan's type check opens a pipe the first time it meets a type; meet it beforehand.
+    const EInOutError warmUp("", 0);
+    (void)warmUp.errorCode;
+    (void)warmUp.what();
+    const rlimit few = {64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
     TTessvaleMap map;
     try {
         LoadMap(Fixture("v0102.gat"), map);
