@@ -102,27 +102,7 @@ void BareLibjpegEncode(benchmark::State& state, bool presized) {
         jpeg_mem_dest(&cinfo, &buffer, &size);
         cinfo.image_width = kSide;
         cinfo.image_height = kSide;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        cinfo.dct_method = JDCT_FLOAT;
-        jpeg_set_quality(&cinfo, 100, TRUE);
-        cinfo.comp_info[0].h_samp_factor = 2;
-        cinfo.comp_info[0].v_samp_factor = 2;
-        for (int i = 1; i < 3; ++i) {
-            cinfo.comp_info[i].h_samp_factor = 1;
-            cinfo.comp_info[i].v_samp_factor = 1;
-        }
-        cinfo.optimize_coding = FALSE;
-        cinfo.smoothing_factor = 0;
-        cinfo.restart_interval = 0;
-        cinfo.restart_in_rows = 0;
-        cinfo.write_JFIF_header = TRUE;
-        cinfo.JFIF_major_version = 1;
-        cinfo.JFIF_minor_version = 1;
-        cinfo.density_unit = 0;
-        cinfo.X_density = 1;
-        cinfo.Y_density = 1;
+        tessvale::ApplyExportSettings(cinfo);
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
             jpeg_write_scanlines(&cinfo, rows.data() + cinfo.next_scanline,

@@ -32,4 +32,6 @@ BENCHMARK(BM_PaintStep)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return tessvale::bench::RunWithApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return tessvale::bench::RunWithApplication(argc, argv);
+}

@@ -43,4 +43,6 @@ BENCHMARK(BM_ShowMapSameSize)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return tessvale::bench::RunWithApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return tessvale::bench::RunWithApplication(argc, argv);
+}

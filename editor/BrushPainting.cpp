@@ -119,9 +119,13 @@ void TfInterface::BrushSizeSelect() {
     mapDisplay->setFocus();
 }
 
-void TfInterface::ForegroundMouseDown() { pickColor(openColor, Foreground); }
+void TfInterface::ForegroundMouseDown() {
+    pickColor(openColor, Foreground);
+}
 
-void TfInterface::BackgroundMouseDown() { pickColor(barrierColor, Background); }
+void TfInterface::BackgroundMouseDown() {
+    pickColor(barrierColor, Background);
+}
 
 void TfInterface::pickColor(TColor& color, ColorSwatch* swatch) {
     const auto picked = dialogs_->pickColor(this);

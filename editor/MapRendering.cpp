@@ -88,8 +88,9 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
         throw EOutOfMemory();
     }
     ::madvise(pixels, bytes, MADV_HUGEPAGE);
-    QImage picture(static_cast<uchar*>(pixels), int(width), int(height), qsizetype(width) * 4,
-                   QImage::Format_RGB32, [](void* memory) { std::free(memory); }, pixels);
+    QImage picture(
+        static_cast<uchar*>(pixels), int(width), int(height), qsizetype(width) * 4,
+        QImage::Format_RGB32, [](void* memory) { std::free(memory); }, pixels);
     if (picture.isNull()) {
         std::free(pixels);
         throw EOutOfMemory();
@@ -141,8 +142,7 @@ void TfInterface::showToolBarState() {
     ZoomLevel->setCurrentIndex(zoom >= 1 && zoom <= 5 ? zoom - 1 : -1);
     static constexpr int kBrushSizes[] = {1, 2, 3, 4, 5, 8, 11, 14, 17, 20};
     const auto* found = std::find(std::begin(kBrushSizes), std::end(kBrushSizes), brushSize);
-    BrushSize->setCurrentIndex(found == std::end(kBrushSizes) ? -1
-                                                               : int(found - kBrushSizes));
+    BrushSize->setCurrentIndex(found == std::end(kBrushSizes) ? -1 : int(found - kBrushSizes));
 }
 
 void TfInterface::ZoomLevelSelect() {

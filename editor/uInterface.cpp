@@ -47,7 +47,9 @@ TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new Qt
 
 TfInterface::~TfInterface() = default;
 
-void TfInterface::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+void TfInterface::setDialogs(std::unique_ptr<Dialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
 
 void TfInterface::createMenu() {
     menu = Named(menuBar(), "menu");
@@ -91,8 +93,8 @@ void TfInterface::createLayout() {
     Background->setGeometry(40, 8, 25, 25);
     Background->setToolTip("Barrier Color (unwalkable)");
 
-    WarningLabel = Named(new QLabel("Warning! Memory usage is related to zoom!", toolPanel),
-                         "WarningLabel");
+    WarningLabel =
+        Named(new QLabel("Warning! Memory usage is related to zoom!", toolPanel), "WarningLabel");
     WarningLabel->setGeometry(168, 8, 209, 13);
     // Where the system's font runs wider than the one the layout was made for, the label
     // takes a smaller size of it rather than lose the end of its text.
@@ -156,9 +158,13 @@ void TfInterface::connectHandlers() {
             }));
 }
 
-int TfInterface::ClientWidth() const { return client_->width(); }
+int TfInterface::ClientWidth() const {
+    return client_->width();
+}
 
-int TfInterface::ClientHeight() const { return client_->height() + statusBar->height(); }
+int TfInterface::ClientHeight() const {
+    return client_->height() + statusBar->height();
+}
 
 void TfInterface::setClientSize(int width, int height) {
     resize(width, height + menuBar()->sizeHint().height());
@@ -228,7 +234,9 @@ void TfInterface::mnOpen_Click() {
     mapEdited = false;
 }
 
-void TfInterface::mnSave_Click() { saveWithDialog(); }
+void TfInterface::mnSave_Click() {
+    saveWithDialog();
+}
 
 bool TfInterface::saveWithDialog() {
     FileDialogOptions options;
@@ -264,9 +272,13 @@ bool TfInterface::confirmUnsavedChanges() {
     return false;
 }
 
-void TfInterface::mnExitClick() { close(); }
+void TfInterface::mnExitClick() {
+    close();
+}
 
-void TfInterface::mnExportAsTextClick() { dialogs_->showMessage("Not currently implemented."); }
+void TfInterface::mnExportAsTextClick() {
+    dialogs_->showMessage("Not currently implemented.");
+}
 
 void TfInterface::mnAboutClick() {
     if (aboutBox_ == nullptr) {

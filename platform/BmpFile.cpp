@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+#include "Rgb32Rows.h"
 
 namespace tessvale {
 
@@ -29,20 +30,6 @@ void put32(std::uint8_t*& p, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         *p++ = static_cast<std::uint8_t>(value >> shift);
     }
-}
-
-// Rows [top, top + count) of the picture as RGB32. A picture already in that format is only
-// wrapped; any other is converted here, so at most one block is ever held twice.
-QImage rgb32Rows(const QImage& image, int top, int count) {
-    QImage rows(image.constScanLine(top), image.width(), count, image.bytesPerLine(),
-                image.format());
-    if (image.format() == QImage::Format_RGB32) {
-        return rows;
-    }
-    if (image.colorCount() > 0) {
-        rows.setColorTable(image.colorTable());
-    }
-    return rows.convertToFormat(QImage::Format_RGB32);
 }
 
 void rgb32ToBgr(const QRgb* source, int width, std::uint8_t* target) {
@@ -109,7 +96,7 @@ void WriteBmp(const QImage& image, ByteSink& out) {
     for (int bottom = height; bottom > 0;) {
         const int count = std::min(rowsPerBlock, bottom);
         bottom -= count;
-        const QImage rows = rgb32Rows(image, bottom, count);
+        const QImage rows = Rgb32Rows(image, bottom, count);
         for (int i = 0; i < count; ++i) {
             rgb32ToBgr(reinterpret_cast<const QRgb*>(rows.constScanLine(count - 1 - i)), width,
                        block.data() + i * stride);

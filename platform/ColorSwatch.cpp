@@ -19,6 +19,8 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void ColorSwatch::mousePressEvent(QMouseEvent* event) { emit pressed(event->button()); }
+void ColorSwatch::mousePressEvent(QMouseEvent* event) {
+    emit pressed(event->button());
+}
 
 }  // namespace tessvale

@@ -71,6 +71,8 @@ SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& quest
     }
 }
 
-void QtDialogs::showMessage(const QString& text) { TessvaleApplication::ShowMessage(text); }
+void QtDialogs::showMessage(const QString& text) {
+    TessvaleApplication::ShowMessage(text);
+}
 
 }  // namespace tessvale

@@ -12,7 +12,7 @@ namespace tessvale {
 struct FileDialogOptions {
     QString title;
     QString folder;
-    QStringList filters;        // "Gravity GAT files (*.gat)", ...
+    QStringList filters;         // "Gravity GAT files (*.gat)", ...
     QStringList filterSuffixes;  // when given, the default suffix follows the chosen filter
     QString defaultSuffix;       // added to a name typed without an extension
     int filterIndex = 1;         // counted from 1
@@ -31,8 +31,10 @@ enum class SaveChangesAnswer { Save, Discard, Cancel };
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual std::optional<FileChoice> openFile(QWidget* owner, const FileDialogOptions& options) = 0;
-    virtual std::optional<FileChoice> saveFile(QWidget* owner, const FileDialogOptions& options) = 0;
+    virtual std::optional<FileChoice> openFile(QWidget* owner,
+                                               const FileDialogOptions& options) = 0;
+    virtual std::optional<FileChoice> saveFile(QWidget* owner,
+                                               const FileDialogOptions& options) = 0;
     virtual std::optional<QColor> pickColor(QWidget* owner) = 0;
     virtual SaveChangesAnswer askSaveChanges(QWidget* owner, const QString& question) = 0;
     virtual void showMessage(const QString& text) = 0;

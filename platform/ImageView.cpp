@@ -34,7 +34,9 @@ void ImageView::imageChanged(const QRect& imageRect) {
     viewport()->update(imageRect.translated(-scrollPosition()));
 }
 
-QPoint ImageView::viewToImage(QPoint viewPoint) const { return viewPoint + scrollPosition(); }
+QPoint ImageView::viewToImage(QPoint viewPoint) const {
+    return viewPoint + scrollPosition();
+}
 
 QPoint ImageView::scrollPosition() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
@@ -55,8 +57,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
     if (image_ != nullptr && !image_->isNull()) {
         picture = QRect(-scrollPosition(), image_->size()).intersected(exposed);
         if (!picture.isEmpty()) {
-            painter.drawImage(picture.topLeft(), *image_,
-                              picture.translated(scrollPosition()));
+            painter.drawImage(picture.topLeft(), *image_, picture.translated(scrollPosition()));
         }
     }
     // The area beyond the picture.
@@ -71,16 +72,22 @@ void ImageView::resizeEvent(QResizeEvent* event) {
     updateScrollRanges();
 }
 
-void ImageView::scrollContentsBy(int, int) { viewport()->update(); }
+void ImageView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
     emit mousePressed(event->button(), event->position().toPoint());
 }
 
 // A quick second press arrives as a double click; to a paint view it is just a press.
-void ImageView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
-void ImageView::mouseMoveEvent(QMouseEvent* event) { emit mouseMoved(event->position().toPoint()); }
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(event->position().toPoint());
+}
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     emit mouseReleased(event->button(), event->position().toPoint());

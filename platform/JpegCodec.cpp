@@ -9,6 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "Rgb32Rows.h"
+
 // libjpeg reports a fatal error by calling error_exit, which must not return. Ours longjmps
 // back to a setjmp in one of the small step functions below; each of them holds nothing but
 // plain C data, so the jump skips no destructor. The caller then destroys the libjpeg object
@@ -49,20 +51,6 @@ void installErrorManager(ErrorManager& err) {
 
 [[noreturn]] void throwLibraryError(const ErrorManager& err) {
     throw std::runtime_error(err.message);
-}
-
-// Rows [top, top + count) of the picture as RGB32. A picture already in that format is only
-// wrapped; any other is converted here, one block at a time.
-QImage rgb32Rows(const QImage& image, int top, int count) {
-    QImage rows(image.constScanLine(top), image.width(), count, image.bytesPerLine(),
-                image.format());
-    if (image.format() == QImage::Format_RGB32) {
-        return rows;
-    }
-    if (image.colorCount() > 0) {
-        rows.setColorTable(image.colorTable());
-    }
-    return rows.convertToFormat(QImage::Format_RGB32);
 }
 
 int rowsPerBlock(const QImage& image) {
@@ -142,33 +130,10 @@ bool startCompress(Compressor& c, int width, int height) {
     c.dest.base.term_destination = termDestination;
     c.cinfo.dest = &c.dest.base;
 
-    jpeg_compress_struct& cinfo = c.cinfo;
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    cinfo.dct_method = JDCT_FLOAT;
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    // The defaults already subsample this way; stated so that a library with other defaults
-    // still writes the same file.
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    for (int i = 1; i < 3; ++i) {
-        cinfo.comp_info[i].h_samp_factor = 1;
-        cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    cinfo.optimize_coding = FALSE;
-    cinfo.smoothing_factor = 0;
-    cinfo.restart_interval = 0;
-    cinfo.restart_in_rows = 0;
-    cinfo.write_JFIF_header = TRUE;
-    cinfo.JFIF_major_version = 1;
-    cinfo.JFIF_minor_version = 1;
-    cinfo.density_unit = 0;
-    cinfo.X_density = 1;
-    cinfo.Y_density = 1;
-    jpeg_start_compress(&cinfo, TRUE);
+    c.cinfo.image_width = static_cast<JDIMENSION>(width);
+    c.cinfo.image_height = static_cast<JDIMENSION>(height);
+    ApplyExportSettings(c.cinfo);
+    jpeg_start_compress(&c.cinfo, TRUE);
     return true;
 }
 
@@ -334,7 +299,7 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
     const int blockRows = rowsPerBlock(image);
     for (int top = 0; top < height; top += blockRows) {
         const int count = std::min(blockRows, height - top);
-        const QImage rows = rgb32Rows(image, top, count);
+        const QImage rows = Rgb32Rows(image, top, count);
         if (!writeRows(c, rows.constBits(), rows.bytesPerLine(), count, rowBuffer.data())) {
             throwLibraryError(c.err);
         }
@@ -370,6 +335,32 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size) {
         throwLibraryError(d.err);
     }
     return image;
+}
+
+void ApplyExportSettings(jpeg_compress_struct& cinfo) {
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    // The defaults already subsample this way; stated so that a library with other defaults
+    // still writes the same file.
+    cinfo.comp_info[0].h_samp_factor = 2;
+    cinfo.comp_info[0].v_samp_factor = 2;
+    for (int i = 1; i < 3; ++i) {
+        cinfo.comp_info[i].h_samp_factor = 1;
+        cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    cinfo.optimize_coding = FALSE;
+    cinfo.smoothing_factor = 0;
+    cinfo.restart_interval = 0;
+    cinfo.restart_in_rows = 0;
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.JFIF_major_version = 1;
+    cinfo.JFIF_minor_version = 1;
+    cinfo.density_unit = 0;
+    cinfo.X_density = 1;
+    cinfo.Y_density = 1;
 }
 
 }  // namespace tessvale

@@ -6,7 +6,15 @@
 
 #include <QImage>
 
+struct jpeg_compress_struct;
+
 namespace tessvale {
+
+// The export's encoder settings, applied to a compressor whose size is already set: RGB
+// input, libjpeg's defaults, the floating-point DCT, quality 100 with baseline tables,
+// 2 x 2 luminance and 1 x 1 chrominance sampling, no optimisation, no restart markers and a
+// JFIF 1.01 header with density unit 0 and densities 1 and 1.
+void ApplyExportSettings(jpeg_compress_struct& cinfo);
 
 // Compresses the picture as a baseline JFIF file at quality 100: every quantizer is 1, the
 // colour planes are halved both ways, and the Huffman tables are the standard ones. The rows

@@ -38,7 +38,9 @@ public:
         saveRequests.push_back(options);
         return next(saveAnswers, "save dialog");
     }
-    std::optional<QColor> pickColor(QWidget*) override { return next(colorAnswers, "colour dialog"); }
+    std::optional<QColor> pickColor(QWidget*) override {
+        return next(colorAnswers, "colour dialog");
+    }
     SaveChangesAnswer askSaveChanges(QWidget*, const QString& question) override {
         questions << question;
         if (saveChangesAnswers.empty()) {
@@ -96,7 +98,8 @@ protected:
     // Chooses a menu item the way a user does: the heading in the menu bar, then the item.
     void chooseMenuItem(QMenu* heading, QAction* item) {
         QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(heading->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(heading->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([heading] { return heading->isVisible(); }));
         QTest::mouseClick(heading, Qt::LeftButton, {}, heading->actionGeometry(item).center());
         QTest::qWait(0);
@@ -124,8 +127,8 @@ protected:
 
     // The cell behind picture position (column, picture row).
     const TTile& cellAt(int column, int pictureRow) const {
-        return window->map.tiles[std::size_t(column)]
-                                [std::size_t(window->map.height - 1 - pictureRow)];
+        return window->map
+            .tiles[std::size_t(column)][std::size_t(window->map.height - 1 - pictureRow)];
     }
 
     // True when every pixel of mapImage shows its cell in the current colours.

@@ -20,7 +20,9 @@ namespace {
 
 using MainWindowTest = EditorTest;
 
-std::string Fixture(const char* name) { return std::string(TESSVALE_FIXTURES "/") + name; }
+std::string Fixture(const char* name) {
+    return std::string(TESSVALE_FIXTURES "/") + name;
+}
 
 TTile LoadTile(const std::string& path, int x, int y) {
     TTessvaleMap map;
@@ -165,7 +167,6 @@ TEST_F(MainWindowTest, MapTooLargeToShowLeavesThePreviousPicture) {
     EXPECT_EQ(window->ZoomLevel->currentText(), "1 pix/tile");
     EXPECT_EQ(window->mapImage.size(), QSize(300, 200));
     EXPECT_TRUE(window->mapDisplay->isVisible());
-
 }
 
 TEST_F(MainWindowTest, SaveWritesTheMapAndACancelledSaveSaysSo) {

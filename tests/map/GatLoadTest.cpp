@@ -16,7 +16,9 @@ using testing::GatWithTypes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string Fixture(const char* name) { return std::string(TESSVALE_FIXTURES "/") + name; }
+std::string Fixture(const char* name) {
+    return std::string(TESSVALE_FIXTURES "/") + name;
+}
 
 // The grid invariant every load must leave, failed loads included.
 void ExpectConsistent(const TTessvaleMap& map) {

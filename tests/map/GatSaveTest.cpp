@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,7 +20,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string Fixture(const char* name) { return std::string(TESSVALE_FIXTURES "/") + name; }
+std::string Fixture(const char* name) {
+    return std::string(TESSVALE_FIXTURES "/") + name;
+}
 
 TTessvaleMap Load(const std::string& path) {
     TTessvaleMap map;
