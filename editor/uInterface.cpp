@@ -85,6 +85,8 @@ void TfInterface::createLayout() {
     toolPanel = Named(new QFrame(client_), "toolPanel");
     toolPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     toolPanel->setGeometry(0, 0, 678, 41);
+    // The panel's last pixel row and the view's first overlap; the view's picture stays on top.
+    mapDisplay->raise();
 
     Foreground = Named(new ColorSwatch(toolPanel), "Foreground");
     Foreground->setGeometry(8, 8, 25, 25);

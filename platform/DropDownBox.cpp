@@ -25,7 +25,7 @@ void DropDownBox::completeTypedText(const QString& text) {
         const QString item = itemText(i);
         if (item.startsWith(text, Qt::CaseInsensitive)) {
             setCurrentIndex(i);
-            // Keep the typed part and select the completed rest, so typing can go on.
+            // Keep the typed part and select the completed rest, as completion shows it.
             lineEdit()->setSelection(int(text.size()), int(item.size() - text.size()));
             emit selected(i);
             return;
