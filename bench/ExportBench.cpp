@@ -15,6 +15,7 @@
 
 #include "BmpFile.h"
 #include "ByteSink.h"
+#include "FileIo.h"
 #include "JpegCodec.h"
 
 namespace tessvale {
@@ -60,21 +61,55 @@ public:
             }
             bytes += written;
             size -= static_cast<std::size_t>(written);
+            written_ += static_cast<std::size_t>(written);
         }
     }
+    std::size_t written() const { return written_; }
 
 private:
     int fd_;
+    std::size_t written_ = 0;
 };
+
+// The export's own file: a temporary file, flushed to disk and renamed over the target.
+class ExportSink : public ByteSink {
+public:
+    explicit ExportSink(const char* path) : file_(path) {}
+    void write(const void* data, std::size_t size) override { file_.write(data, size); }
+    void commit() { file_.commit(); }
+
+private:
+    AtomicFileWriter file_;
+};
+
+// The whole export as the editor does it, the flush to disk included.
+template <class Encode>
+void Export(benchmark::State& state, const char* path, Encode encode) {
+    for (auto _ : state) {
+        ExportSink file(path);
+        encode(MapPicture(), file);
+        file.commit();
+    }
+    ::unlink(path);
+}
+
+void BM_ExportJpeg(benchmark::State& state) {
+    Export(state, "/tmp/tessvale-bench-export.jpg",
+           [](const QImage& picture, ByteSink& out) { EncodeJpeg(picture, out); });
+}
+
+void BM_ExportBmp(benchmark::State& state) {
+    Export(state, "/tmp/tessvale-bench-export.bmp", WriteBmp);
+}
 
 void BM_EncodeJpegToFile(benchmark::State& state) {
     const QImage& picture = MapPicture();
     const char* path = "/tmp/tessvale-bench-export.jpg";
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::vector<std::uint8_t> jpeg = EncodeJpeg(picture);
-        FileSink(path).write(jpeg.data(), jpeg.size());
-        size = jpeg.size();
+        FileSink file(path);
+        EncodeJpeg(picture, file);
+        size = file.written();
     }
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     ::unlink(path);
@@ -148,6 +183,8 @@ void BM_PlainWriteOfBmpSize(benchmark::State& state) {
     ::unlink(path);
 }
 
+BENCHMARK(BM_ExportJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportBmp)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EncodeJpegToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibjpegEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibjpegEncodePresized)->Unit(benchmark::kMillisecond)->Iterations(3);

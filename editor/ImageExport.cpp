@@ -68,9 +68,7 @@ void TfInterface::mnExportAsImageClick() {
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
     ExportFile file(QFile::encodeName(path).toStdString());
     if (filterIndex == kJpegEntry) {
-        // The encoder gathers the compressed bytes in memory; they are written in one piece.
-        const std::vector<std::uint8_t> jpeg = EncodeJpeg(mapImage);
-        file.write(jpeg.data(), jpeg.size());
+        EncodeJpeg(mapImage, file);
     } else {
         WriteBmp(mapImage, file);
     }

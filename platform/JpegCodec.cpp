@@ -1,5 +1,7 @@
 #include "JpegCodec.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -22,9 +24,9 @@ namespace {
 
 // Rows converted per step: bounds the extra memory for pictures in another format.
 constexpr std::size_t kBlockBytes = 1 << 20;
-// The output grows by this much at a time, inside capacity reserved up front; each step is
-// zeroed by the vector while still cache-sized, just before libjpeg overwrites it.
-constexpr std::size_t kOutputStep = 1 << 18;
+// The output's first reservation: about the raw RGB size, which a file at this quality
+// seldom passes, within these bounds.
+constexpr std::uint64_t kLeastOutputReserved = std::uint64_t{1} << 16;
 constexpr std::uint64_t kMostOutputReserved = std::uint64_t{1} << 30;
 
 struct ErrorManager {
@@ -60,51 +62,82 @@ int rowsPerBlock(const QImage& image) {
 
 // ---- Compression
 
-// The compressed bytes go straight into the vector that is returned.
-struct VectorDestination {
+// The compressed bytes, gathered in anonymous memory of their own. The reservation is
+// address space only: pages are touched as libjpeg fills them, two megabytes at a time where
+// the system offers huge pages, and the block moves only if a file outgrows it.
+class OutputMemory {
+public:
+    OutputMemory() = default;
+    ~OutputMemory() {
+        if (data_ != nullptr) {
+            ::munmap(data_, capacity_);
+        }
+    }
+    OutputMemory(const OutputMemory&) = delete;
+    OutputMemory& operator=(const OutputMemory&) = delete;
+
+    bool reserve(std::size_t capacity) {
+        void* memory =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            return false;
+        }
+        ::madvise(memory, capacity, MADV_HUGEPAGE);
+        data_ = static_cast<std::uint8_t*>(memory);
+        capacity_ = capacity;
+        return true;
+    }
+    bool grow() {
+        const std::size_t capacity = capacity_ * 2;
+        void* memory = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (memory == MAP_FAILED) {
+            return false;
+        }
+        data_ = static_cast<std::uint8_t*>(memory);
+        capacity_ = capacity;
+        return true;
+    }
+    std::uint8_t* data() const { return data_; }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+struct MemoryDestination {
     jpeg_destination_mgr base;
-    std::vector<std::uint8_t>* bytes;
+    OutputMemory* memory;
+    std::size_t size;  // set when the encoder is done
 };
 
 struct Compressor {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    VectorDestination dest;
+    MemoryDestination dest;
 };
 
-// Gives libjpeg the next step of room past the first `used` bytes. A failed allocation is
-// turned into libjpeg's own error outside the try block, so that it unwinds like any other.
-void growOutput(j_compress_ptr cinfo, std::size_t used) {
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    std::vector<std::uint8_t>& bytes = *dest->bytes;
-    const std::size_t room = bytes.capacity() - used;
-    const std::size_t size = used + (room > 0 ? std::min(room, kOutputStep) : kOutputStep);
-    bool failed = false;
-    try {
-        bytes.resize(size);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed) {
+void initDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->base.next_output_byte = dest->memory->data();
+    dest->base.free_in_buffer = dest->memory->capacity();
+}
+
+// libjpeg calls this only with the whole block full.
+boolean emptyOutputBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const std::size_t used = dest->memory->capacity();
+    if (!dest->memory->grow()) {
         ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     }
-    dest->base.next_output_byte = bytes.data() + used;
-    dest->base.free_in_buffer = size - used;
-}
-
-void initDestination(j_compress_ptr cinfo) {
-    growOutput(cinfo, 0);
-}
-
-boolean emptyOutputBuffer(j_compress_ptr cinfo) {
-    // libjpeg calls this only with the whole buffer full.
-    growOutput(cinfo, reinterpret_cast<VectorDestination*>(cinfo->dest)->bytes->size());
+    dest->base.next_output_byte = dest->memory->data() + used;
+    dest->base.free_in_buffer = dest->memory->capacity() - used;
     return TRUE;
 }
 
 void termDestination(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-    dest->bytes->resize(dest->bytes->size() - dest->base.free_in_buffer);
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->size = dest->memory->capacity() - dest->base.free_in_buffer;
 }
 
 class CompressorGuard {
@@ -268,7 +301,7 @@ bool finishDecompress(Decompressor& d) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
+void EncodeJpeg(const QImage& image, ByteSink& out) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         throw std::invalid_argument("EncodeJpeg: the picture is empty");
     }
@@ -276,21 +309,18 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
         throw std::runtime_error("The picture is too large for a JPEG file.");
     }
     const int height = image.height();
-    std::vector<std::uint8_t> bytes;
-    // About the raw RGB size, which a file at this quality seldom passes: the output is then
-    // never moved while it grows, and the pages of an over-estimate are never touched.
-    try {
-        bytes.reserve(static_cast<std::size_t>(std::min(
-            static_cast<std::uint64_t>(image.width()) * height * 3 + 4096, kMostOutputReserved)));
-    } catch (const std::bad_alloc&) {
-        // Growing as it goes still works.
+    OutputMemory memory;
+    const std::uint64_t raw = static_cast<std::uint64_t>(image.width()) * height * 3;
+    if (!memory.reserve(
+            static_cast<std::size_t>(std::clamp(raw, kLeastOutputReserved, kMostOutputReserved)))) {
+        throw std::bad_alloc();
     }
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(image.width()) * 3);
 
     Compressor c{};
     installErrorManager(c.err);
     c.cinfo.err = &c.err.base;
-    c.dest.bytes = &bytes;
+    c.dest.memory = &memory;
     const CompressorGuard guard(c);
 
     if (!startCompress(c, image.width(), height)) {
@@ -307,7 +337,14 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
     if (!finishCompress(c)) {
         throwLibraryError(c.err);
     }
-    return bytes;
+    // Written in one piece once the encoder has finished.
+    out.write(memory.data(), c.dest.size);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
+    MemorySink bytes;
+    EncodeJpeg(image, bytes);
+    return bytes.bytes();
 }
 
 QImage DecodeJpeg(const std::uint8_t* data, std::size_t size) {
