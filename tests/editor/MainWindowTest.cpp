@@ -20,10 +20,6 @@ namespace {
 
 using MainWindowTest = EditorTest;
 
-std::string Fixture(const char* name) {
-    return std::string(TESSVALE_FIXTURES "/") + name;
-}
-
 TTile LoadTile(const std::string& path, int x, int y) {
     TTessvaleMap map;
     LoadMap(path, map);

@@ -11,14 +11,11 @@
 namespace tessvale {
 namespace {
 
+using testing::Fixture;
 using testing::GatBytes;
 using testing::GatWithTypes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Fixture(const char* name) {
-    return std::string(TESSVALE_FIXTURES "/") + name;
-}
 
 // The grid invariant every load must leave, failed loads included.
 void ExpectConsistent(const TTessvaleMap& map) {

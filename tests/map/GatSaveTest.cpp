@@ -15,14 +15,11 @@
 namespace tessvale {
 namespace {
 
+using testing::Fixture;
 using testing::GatWithTypes;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Fixture(const char* name) {
-    return std::string(TESSVALE_FIXTURES "/") + name;
-}
 
 TTessvaleMap Load(const std::string& path) {
     TTessvaleMap map;

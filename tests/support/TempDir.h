@@ -41,6 +41,11 @@ private:
     std::filesystem::path path_;
 };
 
+// One of the real .gat files in tests/fixtures.
+inline std::string Fixture(const char* name) {
+    return std::string(TESSVALE_FIXTURES "/") + name;
+}
+
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
