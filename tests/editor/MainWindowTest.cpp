@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -345,6 +347,70 @@ TEST_F(MainWindowTest, RealOpenDialogAndErrorBox) {
     EXPECT_EQ(boxText, "File not found.");
     EXPECT_EQ(boxTitle, "Tessvale");
     EXPECT_EQ(boxIcon, QMessageBox::Critical);
+}
+
+}  // namespace
+}  // namespace tessvale::testing
+
+namespace tessvale::testing {
+namespace {
+
+// Answers the next modal dialog from inside its own event loop.
+template <class Dialog, class Answer>
+void AnswerNextDialog(Answer answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(dialog);
+    });
+}
+
+void ClickStandardButton(QDialogButtonBox* buttons, QDialogButtonBox::StandardButton which) {
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+}
+
+// The real colour dialog, the real unsaved-changes question and the real message box.
+TEST_F(MainWindowTest, RealColourDialogQuestionAndMessageBox) {
+    window->setDialogs(std::make_unique<QtDialogs>());
+    TessvaleApplication::SetMessageHandler(nullptr);
+    dialogs = nullptr;
+
+    QColor offered;
+    AnswerNextDialog<QColorDialog>([&offered](QColorDialog* dialog) {
+        offered = dialog->currentColor();
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        ClickStandardButton(dialog->findChild<QDialogButtonBox*>(), QDialogButtonBox::Ok);
+    });
+    QTest::mouseClick(window->Foreground, Qt::LeftButton);
+    EXPECT_EQ(offered, QColor(Qt::black)) << "the dialog opens on black";
+    EXPECT_EQ(window->openColor, 0x1E140Au);
+    EXPECT_EQ(window->Foreground->color(), QColor(10, 20, 30));
+
+    // Unsaved edits, then Exit: the question, answered Discard, closes the window.
+    window->mapEdited = true;
+    window->map.name = "m.gat";
+    QString question;
+    AnswerNextDialog<QMessageBox>([&question](QMessageBox* box) {
+        question = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Discard), Qt::LeftButton);
+    });
+    window->mnExit->trigger();
+    EXPECT_EQ(question, "The map m.gat has unsaved changes. Save them first?");
+    EXPECT_FALSE(window->isVisible());
+
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    window->mnExportAsTextClick();
+    EXPECT_EQ(text, "Not currently implemented.");
+    EXPECT_EQ(title, "Tessvale");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
 }
 
 }  // namespace
