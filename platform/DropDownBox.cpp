@@ -15,6 +15,7 @@ DropDownBox::DropDownBox(QWidget* parent) : QComboBox(parent) {
 void DropDownBox::showPlaceholder(const QString& text) {
     setCurrentIndex(-1);
     setEditText(text);
+    lineEdit()->setCursorPosition(0);  // a text wider than the box shows its beginning
 }
 
 void DropDownBox::completeTypedText(const QString& text) {
