@@ -85,6 +85,9 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, TTessvaleMap& targ
     const int lastColumn = std::min(width - 1, c + brushSize - 1);
     const int lastRow = std::min(height - 1, r + brushSize - 1);
     const bool shownMap = &target == &map;
+    if (shownMap) {
+        keepPictureCellsInStep();
+    }
     for (int i = r; i <= lastRow; ++i) {
         TTile* cells = target.tiles.row(std::size_t(height - 1 - i));
         for (int j = c; j <= lastColumn; ++j) {

@@ -105,20 +105,30 @@ void TfInterface::setMap(TTessvaleMap newMap) {
     pictureCells_ = PictureCellsOf(map);
 }
 
+// A map put in place without setMap has a copy of another size; build it afresh.
+void TfInterface::keepPictureCellsInStep() {
+    if (pictureCells_.size() != std::size_t(map.width) * std::size_t(map.height)) {
+        pictureCells_ = PictureCellsOf(map);
+    }
+}
+
 QImage TfInterface::RenderMap() const {
     if (map.width == 0 || map.height == 0) {
         return QImage();
     }
     QImage picture = NewPicture(std::int64_t(zoom) * map.width, std::int64_t(zoom) * map.height);
-    DrawCells(pictureCells_.data(), map.width, map.height, zoom, ToQRgb(openColor),
-              ToQRgb(barrierColor), picture);
+    // Never read past a copy that belongs to another map; see keepPictureCellsInStep.
+    std::vector<std::uint8_t> fresh;
+    if (pictureCells_.size() != std::size_t(map.width) * std::size_t(map.height)) {
+        fresh = PictureCellsOf(map);
+    }
+    DrawCells(fresh.empty() ? pictureCells_.data() : fresh.data(), map.width, map.height, zoom,
+              ToQRgb(openColor), ToQRgb(barrierColor), picture);
     return picture;
 }
 
 void TfInterface::ShowMap() {
-    if (pictureCells_.size() != std::size_t(map.width) * std::size_t(map.height)) {
-        pictureCells_ = PictureCellsOf(map);  // map was replaced without setMap
-    }
+    keepPictureCellsInStep();
     const QSize size(zoom * map.width, zoom * map.height);
     if (!mapImage.isNull() && mapImage.size() == size && mapImage.isDetached()) {
         // Same size as the picture shown (a colour change): draw over it in place, which

@@ -120,6 +120,7 @@ private:
     void createMenu();
     void connectHandlers();
     void showToolBarState();
+    void keepPictureCellsInStep();
     bool saveWithDialog();
     bool confirmUnsavedChanges();
     void pickColor(TColor& color, ColorSwatch* swatch);
