@@ -25,7 +25,8 @@ namespace {
 // Rows converted per step: bounds the extra memory for pictures in another format.
 constexpr std::size_t kBlockBytes = 1 << 20;
 // The output's first reservation: about the raw RGB size, which a file at this quality
-// seldom passes, within these bounds.
+// seldom passes (a rendered map comes to about half of it), within these bounds. Growing
+// past it remaps the block, which costs far more page faults than reserving enough at once.
 constexpr std::uint64_t kLeastOutputReserved = std::uint64_t{1} << 16;
 constexpr std::uint64_t kMostOutputReserved = std::uint64_t{1} << 30;
 
@@ -301,7 +302,7 @@ bool finishDecompress(Decompressor& d) {
 
 }  // namespace
 
-void EncodeJpeg(const QImage& image, ByteSink& out) {
+void EncodeJpeg(const QImage& image, ByteSink& out, std::size_t firstReservation) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         throw std::invalid_argument("EncodeJpeg: the picture is empty");
     }
@@ -311,8 +312,9 @@ void EncodeJpeg(const QImage& image, ByteSink& out) {
     const int height = image.height();
     OutputMemory memory;
     const std::uint64_t raw = static_cast<std::uint64_t>(image.width()) * height * 3;
-    if (!memory.reserve(
-            static_cast<std::size_t>(std::clamp(raw, kLeastOutputReserved, kMostOutputReserved)))) {
+    if (!memory.reserve(static_cast<std::size_t>(
+            firstReservation != 0 ? firstReservation
+                                  : std::clamp(raw, kLeastOutputReserved, kMostOutputReserved)))) {
         throw std::bad_alloc();
     }
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(image.width()) * 3);

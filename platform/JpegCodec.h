@@ -23,8 +23,9 @@ void ApplyExportSettings(jpeg_compress_struct& cinfo);
 // are converted a few at a time, so no second full-size copy of the picture is made.
 // Throws std::invalid_argument for an empty picture, and std::runtime_error for one with a
 // side longer than the format allows or when the library fails.
-// The bytes are gathered in memory and handed to out in one piece.
-void EncodeJpeg(const QImage& image, ByteSink& out);
+// The bytes are gathered in memory and handed to out in one piece. firstReservation, when
+// given, replaces the first guess at their size (tests make the buffer grow with it).
+void EncodeJpeg(const QImage& image, ByteSink& out, std::size_t firstReservation = 0);
 std::vector<std::uint8_t> EncodeJpeg(const QImage& image);
 
 // Decodes a baseline or progressive JPEG into a Format_RGB32 picture. Data that is not a

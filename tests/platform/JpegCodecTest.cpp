@@ -1,4 +1,5 @@
 #include "JpegCodec.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -164,7 +165,7 @@ TEST(JpegCodecTest, DecodesCloseToTheSource) {
         {3, 8, qRgb(255, 255, 255)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << c.width << "x" << c.height << " " << std::hex << c.colour);
         QImage source = Blocks(c.width, c.height);
         if (c.colour != 0) {
@@ -197,7 +198,7 @@ TEST(JpegCodecTest, RefusesPicturesTheFormatCannotHold) {
         bool fits;
     } cases[] = {{65500, 1, true}, {1, 65500, true}, {65501, 1, false}, {1, 65501, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         QImage image(c.width, c.height, QImage::Format_RGB32);
         image.fill(kDark);
         if (c.fits) {
@@ -248,24 +249,7 @@ TEST(JpegCodecTest, DamagedDataRaisesTheLibraryMessage) {
 
 // ---- Against the libjpeg-turbo command-line programs
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "jpegtest-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
-        }
-    }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::TempDir;
 
 bool HaveProgram(const char* name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
@@ -322,8 +306,11 @@ TEST(JpegCodecTest, DjpegReadsTheFileAsWeDo) {
     if (!HaveProgram("djpeg")) {
         GTEST_SKIP() << "djpeg is not installed";
     }
-    // Noise compresses badly, so the output outgrows its first buffer many times over.
-    const Bytes jpeg = EncodeJpeg(Noise(511, 383));
+    // Noise compresses badly; from a first buffer of one page the output grows many times.
+    MemorySink grown;
+    EncodeJpeg(Noise(511, 383), grown, 4096);
+    const Bytes& jpeg = grown.bytes();
+    EXPECT_EQ(jpeg, EncodeJpeg(Noise(511, 383)));
     ASSERT_GT(jpeg.size(), 300'000u);
     const TempDir dir;
     WriteFile(dir.file("in.jpg"), jpeg);
