@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <QFrame>
 #include <QLabel>
 #include <algorithm>
@@ -20,27 +24,56 @@
 namespace tessvale {
 namespace {
 
+// One picture row at zoom 1: each pixel is open, or barrier where its shade is 1.
+void DrawRowPortable(const std::uint8_t* shades, int width, QRgb open, QRgb barrier, QRgb* line) {
+    const QRgb difference = open ^ barrier;
+    // Branch-free, so the compiler turns it into vector code.
+    for (int x = 0; x < width; ++x) {
+        line[x] = open ^ (difference & (0u - QRgb(shades[x])));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX2, eight pixels a step: each shade byte is widened to a lane, shifted into
+// the lane's sign bit, and that bit picks the colour.
+__attribute__((target("avx2"))) void DrawRowAvx2(const std::uint8_t* shades, int width, QRgb open,
+                                                 QRgb barrier, QRgb* line) {
+    const __m256 openLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(open)));
+    const __m256 barrierLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(barrier)));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, shades + x, 8);
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
+        const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                            _mm256_castps_si256(_mm256_blendv_ps(openLanes, barrierLanes, pick)));
+    }
+    DrawRowPortable(shades + x, width - x, open, barrier, line + x);
+}
+
+using DrawRow = void (*)(const std::uint8_t*, int, QRgb, QRgb, QRgb*);
+const DrawRow drawRow = [] {
+    __builtin_cpu_init();  // this runs before main, perhaps before the library's own set-up
+    return __builtin_cpu_supports("avx2") ? DrawRowAvx2 : DrawRowPortable;
+}();
+#else
+constexpr auto drawRow = DrawRowPortable;
+#endif
+
 // Draws every cell as a zoom x zoom square: one scan line per row of cells is filled, and
 // copied to the other lines of that row. shades holds one byte a cell, 1 for a barrier,
 // in picture order.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Wider vectors where the processor has them, picked once when the program loads.
-__attribute__((target_clones("avx2", "default")))
-#endif
-void DrawCells(const std::uint8_t* shades, int width, int height, int zoom, QRgb open,
-               QRgb barrier, QImage& picture) {
+void DrawCells(const std::uint8_t* shades, int width, int height, int zoom, QRgb open, QRgb barrier,
+               QImage& picture) {
     const auto lineBytes = std::size_t(picture.width()) * sizeof(QRgb);
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine();
-    const QRgb difference = open ^ barrier;
     for (int r = 0; r < height; ++r, shades += width) {
         uchar* first = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(first);
         if (zoom == 1) {
-            // Branch-free, so the compiler turns it into vector code.
-            for (int x = 0; x < width; ++x) {
-                line[x] = open ^ (difference & (0u - QRgb(shades[x])));
-            }
+            drawRow(shades, width, open, barrier, line);
             continue;
         }
         for (int x = 0; x < width; ++x) {
