@@ -1,7 +1,5 @@
 // Rendering the map into its picture, and showing it.
 
-#include <sys/mman.h>
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -107,7 +105,6 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
         throw EOutOfMemory();
     }
     // Below glibc's largest mmap threshold malloc recycles freed pictures, which is quicker.
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
     constexpr std::uint64_t kLargePicture = std::uint64_t(32) << 20;
     if (bytes < kLargePicture) {
         QImage picture(int(width), int(height), QImage::Format_RGB32);
@@ -116,11 +113,10 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
         }
         return picture;
     }
-    void* pixels = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    void* pixels = AllocateInHugePages(std::size_t(bytes));
     if (pixels == nullptr) {
         throw EOutOfMemory();
     }
-    ::madvise(pixels, bytes, MADV_HUGEPAGE);
     QImage picture(
         static_cast<uchar*>(pixels), int(width), int(height), qsizetype(width) * 4,
         QImage::Format_RGB32, [](void* memory) { std::free(memory); }, pixels);

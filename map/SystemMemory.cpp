@@ -1,9 +1,11 @@
 #include "SystemMemory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -52,6 +54,15 @@ std::uint64_t AvailableMemoryBytes() {
 
 bool FitsInMemory(std::uint64_t bytes) {
     return bytes <= AvailableMemoryBytes();
+}
+
+void* AllocateInHugePages(std::size_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    void* memory = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    if (memory != nullptr) {
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
+    }
+    return memory;
 }
 
 void SetMemoryLimitForTesting(std::uint64_t bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tessvale {
@@ -10,6 +11,11 @@ std::uint64_t AvailableMemoryBytes();
 
 // True when an allocation of this many bytes can be expected to succeed.
 bool FitsInMemory(std::uint64_t bytes);
+
+// A block of at least bytes, aligned for transparent huge pages and marked for them, so that
+// its first touch costs a few faults of 2 MB rather than one per 4 KB page. Freed with
+// std::free; nullptr when there is no memory for it.
+void* AllocateInHugePages(std::size_t bytes);
 
 // Replaces the machine's figure (0 restores it): lets tests and the fuzzer reach the
 // out-of-memory paths without allocating gigabytes.

@@ -1,7 +1,5 @@
 #include "uGatPort2.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -52,20 +50,12 @@ void EncodeCell(const TTile& tile, std::uint8_t* record) {
     StoreLittleEndian(tile.cellType, record + 16);
 }
 
-// Large blocks are aligned for transparent huge pages: a 2048 x 2048 grid then faults in
-// a few hundred pages instead of tens of thousands.
+// Large grids go in huge pages: a 2048 x 2048 grid then faults in a few hundred pages
+// instead of tens of thousands.
 TTile* AllocateCells(std::size_t count) {
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
     const std::size_t bytes = std::max<std::size_t>(count * sizeof(TTile), 1);
-    void* memory = nullptr;
-    if (bytes >= kHugePage) {
-        memory = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
-        if (memory != nullptr) {
-            ::madvise(memory, bytes, MADV_HUGEPAGE);
-        }
-    } else {
-        memory = std::malloc(bytes);
-    }
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    void* memory = bytes >= kLarge ? AllocateInHugePages(bytes) : std::malloc(bytes);
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
