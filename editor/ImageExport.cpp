@@ -2,14 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <optional>
-#include <string>
 
-#include "BmpFile.h"
-#include "ByteSink.h"
 #include "Dialogs.h"
-#include "FileIo.h"
-#include "JpegCodec.h"
+#include "PictureFile.h"
 #include "uInterface.h"
 
 namespace tessvale {
@@ -17,26 +12,6 @@ namespace {
 
 constexpr int kBitmapEntry = 1;
 constexpr int kJpegEntry = 2;
-
-// The export's file, made only when the encoder hands over its first bytes, so a picture
-// that the encoder refuses leaves nothing behind. It replaces the target once complete.
-class ExportFile : public ByteSink {
-public:
-    explicit ExportFile(std::string path) : path_(std::move(path)) {}
-    void write(const void* data, std::size_t size) override { file().write(data, size); }
-    void commit() { file().commit(); }
-
-private:
-    AtomicFileWriter& file() {
-        if (!file_) {
-            file_.emplace(path_);
-        }
-        return *file_;
-    }
-
-    std::string path_;
-    std::optional<AtomicFileWriter> file_;
-};
 
 }  // namespace
 
@@ -66,13 +41,8 @@ void TfInterface::mnExportAsImageClick() {
 
 // The format follows the filter chosen, never the name's extension.
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
-    ExportFile file(QFile::encodeName(path).toStdString());
-    if (filterIndex == kJpegEntry) {
-        EncodeJpeg(mapImage, file);
-    } else {
-        WriteBmp(mapImage, file);
-    }
-    file.commit();
+    WritePictureFile(mapImage, filterIndex == kJpegEntry ? PictureFormat::Jpeg : PictureFormat::Bmp,
+                     QFile::encodeName(path).toStdString());
 }
 
 }  // namespace tessvale

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "MapErrors.h"
+#include "Errors.h"
 
 namespace tessvale {
 

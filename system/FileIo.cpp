@@ -117,7 +117,8 @@ std::size_t FileReader::read(void* buffer, std::size_t size) {
     return done;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(ResolveLinks(path)) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability)
+    : target_(ResolveLinks(path)), durability_(durability) {
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists) {
@@ -198,7 +199,8 @@ void AtomicFileWriter::write(const void* data, std::size_t size) {
 }
 
 void AtomicFileWriter::commit() {
-    if (::fsync(fd_) != 0) {
+    const bool flush = durability_ == Durability::Flushed;
+    if (flush && ::fsync(fd_) != 0) {
         RaiseInOutError(errno, target_);
     }
     const int fd = fd_;
@@ -211,6 +213,9 @@ void AtomicFileWriter::commit() {
     }
     temporary_.clear();
     committed_ = true;
+    if (!flush) {
+        return;
+    }
     // Make the rename itself durable; the file is already complete either way.
     const int folder = RetryOpen(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

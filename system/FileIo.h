@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "MapErrors.h"
+#include "Errors.h"
 
 namespace tessvale {
 
@@ -28,6 +28,10 @@ private:
     int fd_ = -1;
 };
 
+// Whether a replaced file is flushed to disk before it takes the target's name. Maps are
+// always flushed; pictures that can be made again need not be.
+enum class Durability { Flushed, Unflushed };
+
 // Writes a file so that the one already there is never lost: the bytes go to a temporary
 // file in the same folder, which commit() flushes and renames over the target. A writer
 // that is destroyed without a commit removes its temporary file and leaves the target as
@@ -35,7 +39,8 @@ private:
 // so the file it points to is the one replaced.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(const std::string& path,
+                              Durability durability = Durability::Flushed);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -51,6 +56,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    Durability durability_;
     int fd_ = -1;
     bool committed_ = false;
 };

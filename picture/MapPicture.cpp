@@ -1,0 +1,144 @@
+#include "MapPicture.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "Errors.h"
+#include "SystemMemory.h"
+
+namespace tessvale {
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step: each cell byte is widened to a lane, shifted into the lane's sign
+// bit, and that bit picks the colour.
+__attribute__((target("avx2"))) void DrawRowAvx2(const std::uint8_t* cells, int width, QRgb open,
+                                                 QRgb barrier, QRgb* line) {
+    const __m256 openLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(open)));
+    const __m256 barrierLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(barrier)));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, cells + x, 8);
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
+        const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                            _mm256_castps_si256(_mm256_blendv_ps(openLanes, barrierLanes, pick)));
+    }
+    DrawRowPortable(cells + x, width - x, open, barrier, line + x);
+}
+#endif
+
+const DrawRowFunction drawRow = [] {
+    const DrawRowFunction avx2 = DrawRowAvx2IfSupported();
+    return avx2 != nullptr ? avx2 : DrawRowPortable;
+}();
+
+}  // namespace
+
+void DrawRowPortable(const std::uint8_t* cells, int width, QRgb open, QRgb barrier, QRgb* line) {
+    const QRgb difference = open ^ barrier;
+    // Branch-free, so the compiler turns it into vector code.
+    for (int x = 0; x < width; ++x) {
+        line[x] = open ^ (difference & (0u - QRgb(cells[x])));
+    }
+}
+
+DrawRowFunction DrawRowAvx2IfSupported() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before main, before the library's own set-up
+    return __builtin_cpu_supports("avx2") ? DrawRowAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+PictureCells PictureCellsOf(const TTessvaleMap& map) {
+    PictureCells cells(std::size_t(map.width) * std::size_t(map.height));
+    if (map.width == 0) {
+        return cells;  // no columns: no rows to visit, however many the map claims
+    }
+    auto* out = cells.data();
+    for (int r = 0; r < map.height; ++r) {
+        const TTile* row = map.tiles.row(std::size_t(map.height - 1 - r));
+        for (int x = 0; x < map.width; ++x) {
+            *out++ = row[x].blocked ? 1 : 0;
+        }
+    }
+    return cells;
+}
+
+// Large pictures sit in memory aligned for transparent huge pages: the first touch of a
+// fresh 100 MB picture then costs a few dozen page faults instead of tens of thousands.
+QImage NewPicture(std::int64_t width, std::int64_t height) {
+    // QImage counts its bytes in a signed 32-bit figure per line and in qsizetype overall.
+    constexpr std::int64_t kMaxSide = std::numeric_limits<int>::max() / 4;
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide ||
+        !FitsInMemory(std::uint64_t(width) * std::uint64_t(height) * 4)) {
+        throw EOutOfMemory();
+    }
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    // Below glibc's largest mmap threshold malloc recycles freed pictures, which is quicker.
+    constexpr std::uint64_t kLargePicture = std::uint64_t(32) << 20;
+    if (bytes < kLargePicture) {
+        QImage picture(int(width), int(height), QImage::Format_RGB32);
+        if (picture.isNull() && bytes > 0) {
+            throw EOutOfMemory();
+        }
+        return picture;
+    }
+    void* pixels = AllocateInHugePages(std::size_t(bytes));
+    if (pixels == nullptr) {
+        throw EOutOfMemory();
+    }
+    QImage picture(
+        static_cast<uchar*>(pixels), int(width), int(height), qsizetype(width) * 4,
+        QImage::Format_RGB32, [](void* memory) { std::free(memory); }, pixels);
+    if (picture.isNull()) {
+        std::free(pixels);
+        throw EOutOfMemory();
+    }
+    return picture;
+}
+
+// One scan line per row of cells is filled and copied to the other lines of that row.
+void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor openColor,
+                 TColor barrierColor, QImage& picture) {
+    const QRgb open = ToQRgb(openColor);
+    const QRgb barrier = ToQRgb(barrierColor);
+    const auto lineBytes = std::size_t(picture.width()) * sizeof(QRgb);
+    uchar* bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine();
+    for (int r = 0; r < height; ++r, cells += width) {
+        uchar* first = bits + qsizetype(r) * zoom * stride;
+        auto* line = reinterpret_cast<QRgb*>(first);
+        if (zoom == 1) {
+            drawRow(cells, width, open, barrier, line);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            std::fill_n(line + qsizetype(x) * zoom, zoom, cells[x] ? barrier : open);
+        }
+        for (int k = 1; k < zoom; ++k) {
+            std::memcpy(first + k * stride, first, lineBytes);
+        }
+    }
+}
+
+QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor open,
+                     TColor barrier) {
+    if (width <= 0 || height <= 0) {
+        return QImage();
+    }
+    QImage picture = NewPicture(std::int64_t(zoom) * width, std::int64_t(zoom) * height);
+    DrawPicture(cells, width, height, zoom, open, barrier, picture);
+    return picture;
+}
+
+}  // namespace tessvale

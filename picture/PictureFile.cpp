@@ -1,0 +1,49 @@
+#include "PictureFile.h"
+
+#include <optional>
+
+#include "BmpFile.h"
+#include "ByteSink.h"
+#include "JpegCodec.h"
+
+namespace tessvale {
+namespace {
+
+// The target file, opened when the first bytes arrive.
+class LazyFileSink : public ByteSink {
+public:
+    LazyFileSink(std::string path, Durability durability)
+        : path_(std::move(path)), durability_(durability) {}
+    void write(const void* data, std::size_t size) override { file().write(data, size); }
+    void commit() { file().commit(); }
+
+private:
+    AtomicFileWriter& file() {
+        if (!file_) {
+            file_.emplace(path_, durability_);
+        }
+        return *file_;
+    }
+
+    std::string path_;
+    Durability durability_;
+    std::optional<AtomicFileWriter> file_;
+};
+
+}  // namespace
+
+void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
+                      Durability durability) {
+    LazyFileSink file(path, durability);
+    switch (format) {
+        case PictureFormat::Bmp:
+            WriteBmp(picture, file);
+            break;
+        case PictureFormat::Jpeg:
+            EncodeJpeg(picture, file);
+            break;
+    }
+    file.commit();
+}
+
+}  // namespace tessvale

@@ -1,0 +1,20 @@
+#pragma once
+
+// Writing a picture to a file in one of the export formats.
+
+#include <QImage>
+#include <string>
+
+#include "FileIo.h"
+
+namespace tessvale {
+
+enum class PictureFormat { Bmp, Jpeg };
+
+// Encodes picture and puts it under path. The file is made only once the encoder hands over
+// its first bytes, so a picture the encoder refuses leaves nothing behind, and it replaces
+// an existing file only when complete. Throws the encoder's or the file's error.
+void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
+                      Durability durability = Durability::Flushed);
+
+}  // namespace tessvale
