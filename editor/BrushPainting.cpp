@@ -92,6 +92,7 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, TTessvaleMap& targ
         TTile* cells = target.tiles.row(std::size_t(height - 1 - i));
         for (int j = c; j <= lastColumn; ++j) {
             cells[j].blocked = newBlocked;
+            cells[j].painted = true;
         }
         if (shownMap) {
             std::fill_n(pictureCells_.begin() + qsizetype(i) * width + c, lastColumn - c + 1,

@@ -45,9 +45,9 @@ TTile DecodeCell(const std::uint8_t* record) {
     return tile;
 }
 
-void EncodeCell(const TTile& tile, std::uint8_t* record) {
+void EncodeCell(const TTile& tile, std::uint32_t type, std::uint8_t* record) {
     std::memcpy(record, tile.values.data(), 16);
-    StoreLittleEndian(tile.cellType, record + 16);
+    StoreLittleEndian(type, record + 16);
 }
 
 // Large grids go in huge pages: a 2048 x 2048 grid then faults in a few hundred pages
@@ -92,6 +92,7 @@ void ClearDimensions(TTessvaleMap& map) {
     map.width = map.height = 0;
     map.storedWidth = {};
     map.storedHeight = {};
+    map.cellsInFile = 0;
 }
 
 // Checks the new grid's size before anything large is allocated. Sizes past the signed
@@ -129,8 +130,12 @@ void ReadTiles(FileReader& file, TTessvaleMap& map) {
         }
     }
 
-    TTile* cells = map.tiles.row(0);
     const std::size_t count = std::size_t(map.width) * std::size_t(map.height);
+    map.cellsInFile = 0;
+    if (count == 0) {
+        return;
+    }
+    TTile* cells = map.tiles.row(0);
     std::size_t done = 0;
     TTile work;
     try {
@@ -143,6 +148,7 @@ void ReadTiles(FileReader& file, TTessvaleMap& map) {
                 cells[done + i] = DecodeCell(block.data() + i * kCellSize);
             }
             done += whole;
+            map.cellsInFile = std::int64_t(done);
             if (whole > 0) {
                 work = cells[done - 1];
             }
@@ -152,7 +158,7 @@ void ReadTiles(FileReader& file, TTessvaleMap& map) {
             // The file ended inside this block.
             if (const std::size_t partial = got % kCellSize; partial > 0) {
                 std::uint8_t record[kCellSize];
-                EncodeCell(work, record);
+                EncodeCell(work, work.cellType, record);
                 std::memcpy(record, block.data() + whole * kCellSize, partial);
                 work = DecodeCell(record);
                 cells[done++] = work;
@@ -196,18 +202,18 @@ void LoadMap(const std::string& fileName, TTessvaleMap& map) {
 }
 
 void SyncTileTypes(TTessvaleMap& map) {
-    for (std::int32_t y = 0; y < map.height; ++y) {
-        TTile* row = map.tiles.row(std::size_t(y));
-        for (std::int32_t x = 0; x < map.width; ++x) {
-            TTile& tile = row[x];
-            if (tile.blocked && tile.cellType != 1) {
-                tile.cellType = 1;
-            } else if (!tile.blocked && tile.cellType == 1) {
-                tile.cellType = 0;
-            }
-            tile.cellTypeCopy = tile.blocked ? 1 : 0;
-        }
+    const std::size_t count = std::size_t(map.width) * std::size_t(map.height);
+    TTile* cells = count > 0 ? map.tiles.row(0) : nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        cells[i].cellTypeCopy = cells[i].blocked ? 1 : 0;
     }
+}
+
+std::uint32_t SavedCellType(const TTile& tile) {
+    if (!tile.painted && tile.blocked == (tile.cellType == 1)) {
+        return tile.cellType;
+    }
+    return tile.blocked ? 1u : tile.cellType & ~std::uint32_t(0xFF);
 }
 
 void SaveMap(TTessvaleMap map, const std::string& fileName) {
@@ -231,7 +237,8 @@ void SaveMap(TTessvaleMap map, const std::string& fileName) {
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kCellsPerBlock);
         for (std::size_t i = 0; i < n; ++i) {
-            EncodeCell(cells[done + i], block.data() + i * kCellSize);
+            const TTile& tile = cells[done + i];
+            EncodeCell(tile, SavedCellType(tile), block.data() + i * kCellSize);
         }
         file.write(block.data(), n * kCellSize);
         done += n;

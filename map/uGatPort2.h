@@ -23,20 +23,22 @@ struct TTile {
     std::array<std::uint32_t, 4> valuesCopy{};
     std::int32_t cellTypeCopy = 0;
     bool blocked = false;
+    bool painted = false;  // a brush covered it since the load; saved as painted
 };
 
-// One column of a TTileset: tiles[x][y] for y = 0 .. size() - 1.
+// One column of a TTileset: tiles[x][y] for y = 0 .. size() - 1. A column shares the
+// ownership of the grid it views, so it stays valid after every map has let go of the grid.
 class TTileColumn {
 public:
-    TTileColumn(TTile* first, std::size_t rows, std::size_t stride)
-        : first_(first), rows_(rows), stride_(stride) {}
+    TTileColumn(std::shared_ptr<TTile> first, std::size_t rows, std::size_t stride)
+        : first_(std::move(first)), rows_(rows), stride_(stride) {}
 
     std::size_t size() const { return rows_; }
     bool empty() const { return rows_ == 0; }
-    TTile& operator[](std::size_t y) const { return first_[y * stride_]; }
+    TTile& operator[](std::size_t y) const { return first_.get()[y * stride_]; }
 
 private:
-    TTile* first_;
+    std::shared_ptr<TTile> first_;  // the grid's own handle, pointing at the column's first cell
     std::size_t rows_;
     std::size_t stride_;
 };
@@ -55,9 +57,11 @@ public:
 
     std::size_t size() const { return columns_; }
     bool empty() const { return columns_ == 0; }
-    TTileColumn operator[](std::size_t x) const { return {cells_.get() + x, rows_, columns_}; }
+    TTileColumn operator[](std::size_t x) const {
+        return {std::shared_ptr<TTile>(cells_, cells_.get() + x), rows_, columns_};
+    }
 
-    // The cells of row y, from column 0 to size() - 1.
+    // The cells of row y, from column 0 to size() - 1. Loops over many cells use these.
     TTile* row(std::size_t y) const { return cells_.get() + y * columns_; }
     std::size_t rows() const { return rows_; }
 
@@ -73,6 +77,9 @@ struct TTessvaleMap {
     std::array<std::uint8_t, 4> storedWidth{}, storedHeight{};
     std::int32_t width = 0, height = 0;
     TTileset tiles;
+    // How many whole cells the file held when it was loaded; fewer than width x height means
+    // the rest were made up. Never saved.
+    std::int64_t cellsInFile = 0;
 };
 
 // Reads fileName into map. A file that ends early is no error: what it lacks keeps the
@@ -80,11 +87,17 @@ struct TTessvaleMap {
 void LoadMap(const std::string& fileName, TTessvaleMap& map);
 
 // Writes map to fileName, replacing the file there only once the new one is complete.
-// Takes the record by value; the grid is shared, so the caller sees the synchronised types.
+// Takes the record by value; the grid is shared with the caller's.
 void SaveMap(TTessvaleMap map, const std::string& fileName);
 
-// Brings each cell's type in line with its blocked flag before a save: only cells whose
-// flag disagrees with their type change, so an untouched map is written back unchanged.
+// The first step of a save: every cell's cellTypeCopy becomes 1 for a barrier, 0 for open
+// ground. cellType keeps the loaded type, so that a stroke undone after a save still saves
+// the cell as it was loaded; SavedCellType gives what the file receives.
 void SyncTileTypes(TTessvaleMap& map);
+
+// The type a cell is saved with. A cell that was painted, or whose flag disagrees with its
+// type, is rewritten: a barrier becomes exactly 1, so that it loads back as a barrier; open
+// ground gets a lowest byte of 0 and keeps the upper three. Every other cell keeps its type.
+std::uint32_t SavedCellType(const TTile& tile);
 
 }  // namespace tessvale

@@ -145,6 +145,9 @@ TEST(LoadMap, ShortFilesKeepEarlierBytes) {
     EXPECT_EQ(fresh.tiles[0][0].cellType, 0u);
     EXPECT_EQ(fresh.tiles[1][0].values, fresh.tiles[0][0].values) << "copies of the last cell";
 
+    EXPECT_EQ(map.cellsInFile, 1) << "one whole cell, one cut short";
+    EXPECT_EQ(fresh.cellsInFile, 0);
+
     // Only the header: every cell is an open cell of zeros.
     WriteBytes(dir.file("header.gat"), {full.begin(), full.begin() + 14});
     LoadMap(dir.file("header.gat"), fresh);
@@ -235,6 +238,45 @@ TEST(LoadMap, ReadOnlyFileLoads) {
     TTessvaleMap map;
     LoadMap(dir.file("ro.gat"), map);
     EXPECT_TRUE(map.tiles[0][0].blocked);
+}
+
+TEST(LoadMap, CountsTheWholeCellsTheFileHeld) {
+    TempDir dir;
+    auto bytes = GatWithTypes(3, 2, {0, 1, 2, 3, 4, 5});
+    WriteBytes(dir.file("full.gat"), bytes);
+    bytes.resize(14 + 20 * 4 + 7);
+    WriteBytes(dir.file("cut.gat"), bytes);
+    TTessvaleMap map;
+    LoadMap(dir.file("full.gat"), map);
+    EXPECT_EQ(map.cellsInFile, 6);
+    LoadMap(dir.file("cut.gat"), map);
+    EXPECT_EQ(map.cellsInFile, 4);
+}
+
+// A file claiming no columns and 2^31 - 1 rows has no cells: loading and saving it does no
+// work per row.
+TEST(LoadMap, NoColumnsAndAHugeHeightIsAnEmptyMap) {
+    TempDir dir;
+    WriteBytes(dir.file("tall.gat"), GatBytes(0, 0x7FFFFFFF, {}));
+    TTessvaleMap map;
+    LoadMap(dir.file("tall.gat"), map);
+    ExpectConsistent(map);
+    EXPECT_EQ(map.height, 0x7FFFFFFF);
+    EXPECT_EQ(map.cellsInFile, 0);
+    SaveMap(map, dir.file("out.gat"));
+    EXPECT_EQ(testing::ReadBytes(dir.file("out.gat")).size(), 14u);
+}
+
+TEST(TTileset, AColumnKeepsTheGridAlive) {
+    TTessvaleMap map;
+    map.width = 2;
+    map.height = 3;
+    map.tiles = TTileset(2, 3);
+    map.tiles[1][2].cellType = 42;
+    const TTileColumn column = map.tiles[1];
+    map = TTessvaleMap{};
+    EXPECT_EQ(column.size(), 3u);
+    EXPECT_EQ(column[2].cellType, 42u);
 }
 
 TEST(TTileset, CopiesShareTheCells) {

@@ -88,7 +88,7 @@ TEST(SaveMap, UnpaintedMapComesBackByteForByte) {
     }
 }
 
-TEST(SaveMap, PaintedCellsTakeTheirNewStateAndLoadBackInIt) {
+TEST(SaveMap, CellsWhoseFlagChangedTakeTheirNewStateAndLoadBackInIt) {
     TempDir dir;
     WriteBytes(dir.file("in.gat"), GatWithTypes(3, 2, {5, 1, 0x80000001u, 259, 1, 0}));
     TTessvaleMap map = Load(dir.file("in.gat"));
@@ -98,10 +98,10 @@ TEST(SaveMap, PaintedCellsTakeTheirNewStateAndLoadBackInIt) {
     map.tiles[0][1].blocked = false;  // already open: keeps 259
 
     SaveMap(map, dir.file("out.gat"));
-    // The shared grid shows the synchronised types in the caller's record.
-    EXPECT_EQ(map.tiles[0][0].cellType, 1u);
+    // The shared grid shows the saved state in cellTypeCopy; cellType keeps the loaded type.
     EXPECT_EQ(map.tiles[0][0].cellTypeCopy, 1);
     EXPECT_EQ(map.tiles[0][1].cellTypeCopy, 0);
+    EXPECT_EQ(map.tiles[0][0].cellType, 5u);
 
     const TTessvaleMap back = Load(dir.file("out.gat"));
     const std::uint32_t expected[] = {1, 0, 1, 259, 1, 0};
@@ -111,6 +111,84 @@ TEST(SaveMap, PaintedCellsTakeTheirNewStateAndLoadBackInIt) {
         EXPECT_EQ(tile.blocked, map.tiles[i % 3][i / 3].blocked) << "cell " << i;
         EXPECT_EQ(tile.values, map.tiles[i % 3][i / 3].values);
     }
+}
+
+// What the user painted is what the file says, whatever type the cell had: painted open is
+// walkable for every reader of the format (lowest byte 0), painted barrier is exactly 1.
+TEST(SaveMap, PaintedCellsAreSavedAsPainted) {
+    struct Case {
+        std::uint32_t loaded;
+        bool paint, blocked;
+        std::uint32_t saved;
+    } cases[] = {
+        {0, false, false, 0},
+        {1, false, true, 1},
+        {3, false, false, 3},
+        {5, false, false, 5},
+        {6, false, false, 6},
+        {0x80000000u, false, false, 0x80000000u},
+        {0x80000001u, false, false, 0x80000001u},
+        {0xc2200005u, false, false, 0xc2200005u},
+        {0, true, false, 0},
+        {1, true, false, 0},
+        {3, true, false, 0},
+        {5, true, false, 0},
+        {6, true, false, 0},
+        {0x80000000u, true, false, 0x80000000u},
+        {0x80000001u, true, false, 0x80000000u},
+        {0xc2200005u, true, false, 0xc2200000u},
+        {0, true, true, 1},
+        {1, true, true, 1},
+        {5, true, true, 1},
+        {0x80000001u, true, true, 1},
+        {0xc2200005u, true, true, 1},
+    };
+    std::vector<std::uint32_t> types;
+    for (const Case& c : cases) {
+        types.push_back(c.loaded);
+    }
+    TempDir dir;
+    const int count = int(std::size(cases));
+    WriteBytes(dir.file("in.gat"), GatWithTypes(count, 1, types));
+    TTessvaleMap map = Load(dir.file("in.gat"));
+    for (int i = 0; i < count; ++i) {
+        TTile& tile = map.tiles[std::size_t(i)][0];
+        EXPECT_FALSE(tile.painted) << "a load leaves no cell painted";
+        if (cases[i].paint) {
+            tile.painted = true;
+            tile.blocked = cases[i].blocked;
+        }
+    }
+    SaveMap(map, dir.file("out.gat"));
+
+    const TTessvaleMap back = Load(dir.file("out.gat"));
+    for (int i = 0; i < count; ++i) {
+        const TTile& tile = back.tiles[std::size_t(i)][0];
+        EXPECT_EQ(tile.cellType, cases[i].saved) << "case " << i;
+        EXPECT_EQ(tile.blocked, cases[i].blocked) << "case " << i;
+        EXPECT_EQ(tile.values, map.tiles[std::size_t(i)][0].values) << "case " << i;
+        EXPECT_FALSE(tile.painted);
+    }
+    static_assert(sizeof(TTile) == 44, "painted fits in the padding");
+}
+
+// An undone stroke is saved as loaded, also after a save in between: the save does not
+// replace the types held in memory.
+TEST(SaveMap, AStrokeUndoneAfterASaveSavesTheLoadedTypeAgain) {
+    TempDir dir;
+    WriteBytes(dir.file("in.gat"), GatWithTypes(2, 1, {5, 0xc2200005u}));
+    TTessvaleMap map = Load(dir.file("in.gat"));
+    for (std::size_t x = 0; x < 2; ++x) {
+        map.tiles[x][0].painted = true;
+        map.tiles[x][0].blocked = x == 0;
+    }
+    SaveMap(map, dir.file("out.gat"));
+    for (std::size_t x = 0; x < 2; ++x) {
+        map.tiles[x][0].painted = false;
+        map.tiles[x][0].blocked = false;
+    }
+    SaveMap(map, dir.file("out.gat"));
+    EXPECT_EQ(ReadBytes(dir.file("out.gat")), ReadBytes(dir.file("in.gat")));
 }
 
 TEST(SaveMap, EmptyMapsWriteTheHeaderAlone) {
