@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "PictureFile.h"
 #include "uInterface.h"
@@ -41,6 +42,7 @@ void TfInterface::mnExportAsImageClick() {
 
 // The format follows the filter chosen, never the name's extension.
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
+    const BusyCursor busy;
     WritePictureFile(mapImage, filterIndex == kJpegEntry ? PictureFormat::Jpeg : PictureFormat::Bmp,
                      QFile::encodeName(path).toStdString());
 }

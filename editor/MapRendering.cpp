@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "BusyCursor.h"
 #include "DropDownBox.h"
 #include "ImageView.h"
 #include "MapPicture.h"
@@ -43,6 +44,7 @@ QImage TfInterface::RenderMap() const {
 }
 
 void TfInterface::ShowMap() {
+    const BusyCursor busy;
     keepPictureCellsInStep();
     const QSize size(zoom * map.width, zoom * map.height);
     if (!mapImage.isNull() && mapImage.size() == size && mapImage.isDetached()) {

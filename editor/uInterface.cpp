@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "BusyCursor.h"
 #include "ColorSwatch.h"
 #include "Dialogs.h"
 #include "DropDownBox.h"
@@ -182,7 +183,7 @@ void TfInterface::FormCreate() {
     Foreground->setColor(ToQColor(openColor));
     barrierColor = 0x646464;
     Background->setColor(ToQColor(barrierColor));
-    statusBar->setPanelWidth(0, 150);
+    statusBar->setPanelLeastWidth(0, 150);
     statusBar->setPanelAlignment(1, Qt::AlignRight);
 }
 
@@ -217,23 +218,42 @@ void TfInterface::mnOpen_Click() {
     if (!choice) {
         return;
     }
-    TTessvaleMap loaded;
-    LoadMap(QFile::encodeName(choice->path).toStdString(), loaded);
+    {
+        const BusyCursor busy;
+        TTessvaleMap loaded;
+        LoadMap(QFile::encodeName(choice->path).toStdString(), loaded);
 
-    OnFailure restore([this, previous = map, previousZoom = zoom, previousBrush = brushSize,
-                       wasLoaded = mapLoaded] {
-        setMap(previous);
-        zoom = previousZoom;
-        brushSize = previousBrush;
-        mapLoaded = wasLoaded;
-    });
-    setMap(std::move(loaded));
-    zoom = 1;
-    brushSize = 1;
-    mapLoaded = true;
-    ShowMap();
-    EnableMapControls();
-    mapEdited = false;
+        OnFailure restore([this, previous = map, previousZoom = zoom, previousBrush = brushSize,
+                           wasLoaded = mapLoaded] {
+            setMap(previous);
+            zoom = previousZoom;
+            brushSize = previousBrush;
+            mapLoaded = wasLoaded;
+        });
+        setMap(std::move(loaded));
+        zoom = 1;
+        brushSize = 1;
+        mapLoaded = true;
+        ShowMap();
+        EnableMapControls();
+        mapEdited = false;
+    }
+    warnIfCellsWereMissing();
+}
+
+// A file cut short opens as the format says, its missing cells made up; the next save would
+// write them as if they had been there, so the user hears of it once.
+void TfInterface::warnIfCellsWereMissing() {
+    const std::int64_t cells = std::int64_t(map.width) * map.height;
+    if (map.cellsInFile >= cells) {
+        return;
+    }
+    dialogs_->showMessage(
+        QString("%1 holds only %2 of its %3 x %4 cells; the missing cells were filled in.")
+            .arg(QString::fromStdString(map.name))
+            .arg(map.cellsInFile)
+            .arg(map.width)
+            .arg(map.height));
 }
 
 void TfInterface::mnSave_Click() {
@@ -251,7 +271,10 @@ bool TfInterface::saveWithDialog() {
         dialogs_->showMessage("The file was not exported successfully.");
         return false;
     }
-    SaveMap(map, QFile::encodeName(choice->path).toStdString());
+    {
+        const BusyCursor busy;
+        SaveMap(map, QFile::encodeName(choice->path).toStdString());
+    }
     mapEdited = false;
     return true;
 }

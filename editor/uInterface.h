@@ -122,6 +122,7 @@ private:
     void showToolBarState();
     void keepPictureCellsInStep();
     bool saveWithDialog();
+    void warnIfCellsWereMissing();
     bool confirmUnsavedChanges();
     void pickColor(TColor& color, ColorSwatch* swatch);
     void paintLine(QPoint from, QPoint to, TColor color);

@@ -58,7 +58,7 @@ std::optional<QColor> QtDialogs::pickColor(QWidget* owner) {
 }
 
 SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& question) {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
+    QMessageBox box(QMessageBox::Question, TessvaleApplication::Title(), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {

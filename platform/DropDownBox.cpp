@@ -1,6 +1,8 @@
 #include "DropDownBox.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace tessvale {
 
@@ -13,9 +15,34 @@ DropDownBox::DropDownBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void DropDownBox::showPlaceholder(const QString& text) {
+    placeholder_ = text;
+    fitPlaceholder();
     setCurrentIndex(-1);
     setEditText(text);
-    lineEdit()->setCursorPosition(0);  // a text wider than the box shows its beginning
+    lineEdit()->setCursorPosition(0);  // a text still wider than the box shows its beginning
+}
+
+void DropDownBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    fitPlaceholder();
+}
+
+void DropDownBox::fitPlaceholder() {
+    if (placeholder_.isEmpty()) {
+        return;
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The edit field as the style places it, less the line edit's own margin of 2 a side.
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int room = field.width() - 4;
+    QFont fitted = font();
+    fitted.setPixelSize(QFontInfo(fitted).pixelSize());
+    while (fitted.pixelSize() > 8 && QFontMetrics(fitted).horizontalAdvance(placeholder_) > room) {
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    }
+    lineEdit()->setFont(fitted);
 }
 
 void DropDownBox::completeTypedText(const QString& text) {

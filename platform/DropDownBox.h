@@ -12,14 +12,21 @@ class DropDownBox : public QComboBox {
 public:
     explicit DropDownBox(QWidget* parent = nullptr);
 
-    // Shows a text of its own with no item chosen, such as "(Zoom Level)".
+    // Shows a text of its own with no item chosen, such as "(Zoom Level)". Where the box is
+    // too narrow for it in the system's font, its edit field takes a smaller size of that font.
     void showPlaceholder(const QString& text);
 
 signals:
     void selected(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void completeTypedText(const QString& text);
+    void fitPlaceholder();
+
+    QString placeholder_;
 };
 
 }  // namespace tessvale

@@ -15,6 +15,12 @@ PanelStatusBar::PanelStatusBar(int panelCount, int panelWidth, QWidget* parent)
     }
 }
 
+void PanelStatusBar::setPanelLeastWidth(int index, int width) {
+    QLabel* label = panel(index);
+    label->setMinimumWidth(width);
+    label->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
 void PanelStatusBar::setPanelAlignment(int index, Qt::Alignment alignment) {
     panel(index)->setAlignment(alignment | Qt::AlignVCenter);
 }

@@ -17,6 +17,8 @@ public:
     QString panelText(int index) const { return panel(index)->text(); }
     void setPanelText(int index, const QString& text) { panel(index)->setText(text); }
     void setPanelWidth(int index, int width) { panel(index)->setFixedWidth(width); }
+    // The panel is at least this wide and grows to show its whole text.
+    void setPanelLeastWidth(int index, int width);
     void setPanelAlignment(int index, Qt::Alignment alignment);
 
 private:

@@ -16,7 +16,7 @@ TessvaleApplication::MessageHandler errorHandler;
 TessvaleApplication::MessageHandler messageHandler;
 
 void RunBox(QMessageBox& box) {
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(TessvaleApplication::Title());
     box.setStandardButtons(QMessageBox::Ok);
     box.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -28,9 +28,14 @@ void RunBox(QMessageBox& box) {
 }  // namespace
 
 TessvaleApplication::TessvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName("Tessvale");
-    setApplicationDisplayName("Tessvale");
+    // No display name: Qt would add it to the title of every window (" \u2014 Tessvale"),
+    // where each window shows exactly its own title.
+    setApplicationName(Title());
     setApplicationVersion("1.0.1.0");
+}
+
+QString TessvaleApplication::Title() {
+    return QStringLiteral("Tessvale");
 }
 
 QString TessvaleApplication::ErrorText(const QString& message) {

@@ -12,6 +12,9 @@ class TessvaleApplication : public QApplication {
 public:
     TessvaleApplication(int& argc, char** argv);
 
+    // The application title: the caption of every message and error box.
+    static QString Title();
+
     // The error box: caption the title, error icon, OK, and a full stop added when the
     // message ends in a character that sorts after ".".
     static QString ErrorText(const QString& message);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Dialogs.h"
+#include "QtPrinters.h"
 #include "GatBytes.h"
 #include "ImageView.h"
 #include "TempDir.h"

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "BusyCursor.h"
 #include "ColorSwatch.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
@@ -79,6 +80,7 @@ TEST_F(MainWindowTest, StartsWithNoMapAndTheMapControlsDisabled) {
     auto* status = part<PanelStatusBar>("statusBar");
     ASSERT_EQ(status->panelCount(), 3);
     EXPECT_EQ(status->panel(0)->width(), 150);
+    EXPECT_EQ(status->panel(0)->minimumWidth(), 150);
     EXPECT_EQ(status->panel(2)->width(), 50);
     EXPECT_TRUE(status->panel(1)->alignment() & Qt::AlignRight);
     for (int i = 0; i < 3; ++i) {
@@ -214,6 +216,96 @@ TEST_F(MainWindowTest, ResizeKeepsTheViewAndTheZoomControlsInPlace) {
     window->ZoomLevelSelect();
     EXPECT_EQ(window->size(), size);
     EXPECT_EQ(window->mapDisplay->geometry(), QRect(0, 40, 700, 435));
+}
+
+// A file cut short opens, with a word about the cells that were made up; a whole one opens
+// without it.
+TEST_F(MainWindowTest, AFileShorterThanItsHeaderSaysSoOnceAndStaysEditable) {
+    auto bytes = GatWithTypes(3, 2, {0, 1, 0, 1, 0, 1});
+    WriteBytes(dir.file("whole.gat"), bytes);
+    bytes.resize(14 + 20 * 4 + 9);
+    WriteBytes(dir.file("cut.gat"), bytes);
+    WriteBytes(dir.file("header.gat"), {bytes.begin(), bytes.begin() + 14});
+
+    openMap(dir.file("whole.gat"));
+    EXPECT_TRUE(dialogs->messages.isEmpty());
+    openMap(dir.file("cut.gat"));
+    openMap(dir.file("header.gat"));
+    EXPECT_EQ(dialogs->messages,
+              (QStringList{"cut.gat holds only 4 of its 3 x 2 cells; the missing cells were filled in.",
+                           "header.gat holds only 0 of its 3 x 2 cells; the missing cells were "
+                           "filled in."}));
+    EXPECT_TRUE(window->mapLoaded);
+    EXPECT_EQ(ControlsOf(*window), kEnabled);
+    press(Qt::RightButton, QPoint(1, 1));
+    release(Qt::RightButton, QPoint(1, 1));
+    EXPECT_TRUE(cellAt(1, 1).blocked);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheFirstStatusPanelShowsTheWholeNameAndSize) {
+    auto* panel = window->statusBar->panel(0);
+    for (const char* name : {"lagunashop.gat", "a-rather-long-map-name-for-the-panel_03.gat"}) {
+        writeMap(name, 200, 140);
+        openMap(dir.file(name));
+        QTest::qWait(0);  // the status bar lays its panels out again
+        const QString text = QString("%1 | 200 x 140").arg(name);
+        ASSERT_EQ(panel->text(), text);
+        const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
+        EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text)) << name;
+        EXPECT_GE(panel->width(), 150);
+    }
+    EXPECT_EQ(window->statusBar->panel(2)->width(), 50) << "the other panels keep their width";
+
+    writeMap("a.gat", 1, 1);
+    openMap(dir.file("a.gat"));
+    QTest::qWait(0);
+    EXPECT_EQ(panel->width(), 150) << "a short text leaves the panel at its least width";
+}
+
+TEST_F(MainWindowTest, TheComboBoxesShowTheirWholePlaceholder) {
+    for (const char* name : {"BrushSize", "ZoomLevel"}) {
+        auto* box = part<QComboBox>(name);
+        QLineEdit* field = box->lineEdit();
+        const int room = field->contentsRect().width() - 4;  // QLineEdit's own margin
+        EXPECT_GE(room, field->fontMetrics().horizontalAdvance(box->currentText()))
+            << name << ": " << box->currentText().toStdString();
+        EXPECT_EQ(box->size(), QSize(89, 21));
+    }
+}
+
+// Open, save, render and export show the busy pointer while they run, and give the pointer
+// back on every path, failures included.
+TEST_F(MainWindowTest, LongWorkShowsTheBusyPointer) {
+    QStringList seen;
+    BusyCursor::SetStartedHookForTesting([&seen] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen << (cursor != nullptr && cursor->shape() == Qt::WaitCursor ? "busy" : "not busy");
+    });
+    openMap(Fixture("v0102.gat"));
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("s.gat")), 1});
+    window->mnSave_->trigger();
+    window->ZoomLevel->setCurrentIndex(2);
+    emit window->ZoomLevel->activated(2);
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("e.bmp")), 1});
+    window->mnExportAsImage->trigger();
+    EXPECT_EQ(seen, QStringList(4, "busy"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    openMap(dir.file("missing.gat"));
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("no/s.gat")), 1});
+    window->mnSave_->trigger();
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("no/e.bmp")), 1});
+    window->mnExportAsImage->trigger();
+    SetMemoryLimitForTesting(1);
+    window->ZoomLevel->setCurrentIndex(4);
+    emit window->ZoomLevel->activated(4);
+    SetMemoryLimitForTesting(0);
+    BusyCursor::SetStartedHookForTesting(nullptr);
+    EXPECT_EQ(errors, (QStringList{"File not found.", "Invalid filename.", "Invalid filename.",
+                                   "Out of memory."}));
+    EXPECT_EQ(seen, QStringList(8, "busy"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 class UnsavedChangesTest : public EditorTest {
