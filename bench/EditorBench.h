@@ -28,10 +28,8 @@ inline TTessvaleMap RandomMap(int width, int height) {
 }
 
 inline void ShowMapIn(TfInterface& window, int width, int height, int zoom) {
-    window.setMap(RandomMap(width, height));
-    window.mapLoaded = true;
+    window.showNewMap(RandomMap(width, height));
     window.zoom = zoom;
-    window.brushSize = 1;
     window.ShowMap();
 }
 

@@ -21,7 +21,7 @@ void BM_PaintStep(benchmark::State& state) {
     for (auto _ : state) {
         // Strokes over the visible part of the picture, in both colours.
         const QPoint p((step * 7) % 300, (step * 13) % 300);
-        window.PaintCells(p, step % 2 ? window.openColor : window.barrierColor, window.map);
+        window.PaintCells(p, step % 2 ? window.openColor : window.barrierColor, window.document);
         window.mapDisplay->viewport()->repaint(window.mapDisplay->viewport()->rect().intersected(
             QRect(p - QPoint(30, 30), QSize(60, 60))));
         ++step;

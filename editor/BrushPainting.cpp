@@ -1,35 +1,37 @@
-// Painting cells open (left button) or barrier (right button) with the square brush.
+// Painting cells open (left button) or barrier (right button) with the square brush; undo
+// and redo of whole strokes.
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "Choices.h"
 #include "ColorSwatch.h"
 #include "Dialogs.h"
 #include "DropDownBox.h"
 #include "ImageView.h"
+#include "MapPicture.h"
 #include "PanelStatusBar.h"
 #include "uInterface.h"
 
 namespace tessvale {
-namespace {
 
-constexpr std::int32_t kBrushSizes[] = {1, 2, 3, 4, 5, 8, 11, 14, 17, 20};
-
-}  // namespace
-
+// A stroke is everything from the first button pressed to the release that ends painting.
 void TfInterface::mapDisplayMouseDown(Qt::MouseButton button, int X, int Y) {
     if (!mapLoaded || (button != Qt::LeftButton && button != Qt::RightButton)) {
         return;
     }
     const QPoint p = mapDisplay->viewToImage(QPoint(X, Y));
+    if (!document.strokeInProgress()) {
+        document.beginStroke();
+    }
     if (button == Qt::LeftButton) {
         paintingOpen = true;
-        PaintCells(p, openColor, map);
+        PaintCells(p, openColor, document);
     } else {
         paintingBarrier = true;
-        PaintCells(p, barrierColor, map);
+        PaintCells(p, barrierColor, document);
     }
     lastPaintPoint_ = p;
 }
@@ -54,6 +56,7 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
 void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int, int) {
     paintingOpen = false;
     paintingBarrier = false;
+    document.endStroke();
 }
 
 // A fast drag reports points far apart: every brush position on the line between the
@@ -66,59 +69,67 @@ void TfInterface::paintLine(QPoint from, QPoint to, TColor color) {
         // Rounded to the nearest cell along the line; both ends are the pointer's own cells.
         const int x = x0 + int(std::lround(double(x1 - x0) * i / steps));
         const int y = y0 + int(std::lround(double(y1 - y0) * i / steps));
-        PaintCells(QPoint(x * zoom, y * zoom), color, map);
+        PaintCells(QPoint(x * zoom, y * zoom), color, document);
     }
-    PaintCells(to, color, map);
+    PaintCells(to, color, document);
     lastPaintPoint_ = to;
 }
 
-void TfInterface::PaintCells(QPoint imagePoint, TColor color, TTessvaleMap& target) {
-    const std::int32_t width = target.width, height = target.height;
+void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& target) {
+    const std::int32_t width = target.width(), height = target.height();
     // A map with no cells has no start cell: there is nothing to paint.
     if (width <= 0 || height <= 0) {
         return;
     }
     const bool newBlocked = color != openColor;
+    // The brush grows right and down in the picture from the start cell, clipped to the map.
     const int c = std::clamp(imagePoint.x() / zoom, 0, width - 1);
     const int r = std::clamp(imagePoint.y() / zoom, 0, height - 1);
-    // The brush grows right and down in the picture from the start cell, clipped to the map.
-    const int lastColumn = std::min(width - 1, c + brushSize - 1);
-    const int lastRow = std::min(height - 1, r + brushSize - 1);
-    const bool shownMap = &target == &map;
-    if (shownMap) {
-        keepPictureCellsInStep();
+    const QRect covered = target.paintBlock(QRect(c, r, brushSize, brushSize), newBlocked);
+    if (&target == &document) {
+        redrawCells(covered);  // the picture shows exactly the cells changed
     }
-    for (int i = r; i <= lastRow; ++i) {
-        TTile* cells = target.tiles.row(std::size_t(height - 1 - i));
-        for (int j = c; j <= lastColumn; ++j) {
-            cells[j].blocked = newBlocked;
-            cells[j].painted = true;
-        }
-        if (shownMap) {
-            std::fill_n(pictureCells_.begin() + qsizetype(i) * width + c, lastColumn - c + 1,
-                        std::uint8_t(newBlocked));
-        }
-    }
-    mapEdited = true;
+}
 
-    // The picture shows exactly the cells changed above.
-    const QRect block(c * zoom, r * zoom, (lastColumn - c + 1) * zoom, (lastRow - r + 1) * zoom);
-    const QRect inPicture = block.intersected(mapImage.rect());
-    if (inPicture.isEmpty()) {
+// Draws cells again from the document's copy, in the current zoom and colours, and repaints
+// just their part of the view.
+void TfInterface::redrawCells(const QRect& cellRect) {
+    if (mapImage.isNull() || cellRect.isEmpty()) {
         return;
     }
-    const QRgb pixel = ToQRgb(color);
-    for (int y = inPicture.top(); y <= inPicture.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(mapImage.scanLine(y));
-        std::fill(line + inPicture.left(), line + inPicture.right() + 1, pixel);
+    DrawCellRect(document.cells().data(), map.width, zoom, openColor, barrierColor, cellRect,
+                 mapImage);
+    mapDisplay->imageChanged(QRect(cellRect.topLeft() * zoom, cellRect.size() * zoom));
+}
+
+void TfInterface::redrawCells(const ChangedCells& cells) {
+    if (mapImage.isNull() || cells.bounds.isEmpty()) {
+        return;
     }
-    mapDisplay->imageChanged(inPicture);
+    for (const CellRun& run : cells.runs) {
+        DrawCellRect(document.cells().data(), map.width, zoom, openColor, barrierColor,
+                     QRect(run.column, run.row, run.length, 1), mapImage);
+    }
+    mapDisplay->imageChanged(QRect(cells.bounds.topLeft() * zoom, cells.bounds.size() * zoom));
+}
+
+// While a button is held the stroke is not over yet, so there is nothing to undo.
+void TfInterface::undoShortcutActivated() {
+    if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
+        redrawCells(document.undo());
+    }
+}
+
+void TfInterface::redoShortcutActivated() {
+    if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
+        redrawCells(document.redo());
+    }
 }
 
 void TfInterface::BrushSizeSelect() {
     const int index = BrushSize->currentIndex();
     if (index >= 0 && index < int(std::size(kBrushSizes))) {
-        brushSize = kBrushSizes[index];
+        brushSize = kBrushSizes[index].brushSize;
     }
     mapDisplay->setFocus();
 }

@@ -4,32 +4,29 @@
 #include <QFile>
 
 #include "BusyCursor.h"
+#include "Choices.h"
 #include "Dialogs.h"
 #include "PictureFile.h"
 #include "uInterface.h"
 
 namespace tessvale {
-namespace {
-
-constexpr int kBitmapEntry = 1;
-constexpr int kJpegEntry = 2;
-
-}  // namespace
 
 void TfInterface::mnExportAsImageClick() {
     FileDialogOptions options;
     options.title = "Tessvale - Export to image...";
     options.folder = QDir::currentPath();
-    options.filters = QStringList{"Bitmap image (*.bmp)", "JPEG image (*.jpg)"};
-    // A name typed without an extension gets the one of the format chosen.
-    options.filterSuffixes = QStringList{"bmp", "jpg"};
-    options.defaultSuffix = "bmp";
-    options.filterIndex = kBitmapEntry;
+    for (const ExportFormatChoice& format : kExportFormats) {
+        options.filters << QString::fromLatin1(format.filter);
+        // A name typed without an extension gets the one of the format chosen.
+        options.filterSuffixes << QString::fromLatin1(format.suffix);
+    }
+    options.defaultSuffix = options.filterSuffixes.constFirst();
+    options.filterIndex = 1;
     const auto choice = dialogs_->saveFile(this, options);
     if (!choice) {
         return;
     }
-    if (choice->filterIndex != kBitmapEntry && choice->filterIndex != kJpegEntry) {
+    if (choice->filterIndex < 1 || choice->filterIndex > int(std::size(kExportFormats))) {
         dialogs_->showMessage("The file was not exported successfully.");
         return;
     }
@@ -43,7 +40,7 @@ void TfInterface::mnExportAsImageClick() {
 // The format follows the filter chosen, never the name's extension.
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
     const BusyCursor busy;
-    WritePictureFile(mapImage, filterIndex == kJpegEntry ? PictureFormat::Jpeg : PictureFormat::Bmp,
+    WritePictureFile(mapImage, kExportFormats[filterIndex - 1].format,
                      QFile::encodeName(path).toStdString());
 }
 

@@ -3,12 +3,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <vector>
 
 #include "BusyCursor.h"
+#include "Choices.h"
 #include "DropDownBox.h"
 #include "ImageView.h"
 #include "MapPicture.h"
@@ -18,69 +15,78 @@
 
 namespace tessvale {
 
-void TfInterface::setMap(TTessvaleMap newMap) {
-    map = std::move(newMap);
-    pictureCells_ = PictureCellsOf(map);
-}
-
-// A map put in place without setMap has a copy of another size; build it afresh.
-void TfInterface::keepPictureCellsInStep() {
-    if (pictureCells_.size() != std::size_t(map.width) * std::size_t(map.height)) {
-        pictureCells_ = PictureCellsOf(map);
-    }
-}
-
 QImage TfInterface::RenderMap() const {
-    if (map.width == 0 || map.height == 0) {
-        return QImage();
-    }
-    // Never read past a copy that belongs to another map; see keepPictureCellsInStep.
-    std::vector<std::uint8_t> fresh;
-    if (pictureCells_.size() != std::size_t(map.width) * std::size_t(map.height)) {
-        fresh = PictureCellsOf(map);
-    }
-    return RenderPicture(fresh.empty() ? pictureCells_.data() : fresh.data(), map.width,
-                         map.height, zoom, openColor, barrierColor);
+    return RenderPicture(document.cells().data(), map.width, map.height, zoom, openColor,
+                         barrierColor);
 }
 
 void TfInterface::ShowMap() {
     const BusyCursor busy;
-    keepPictureCellsInStep();
-    const QSize size(zoom * map.width, zoom * map.height);
-    if (!mapImage.isNull() && mapImage.size() == size && mapImage.isDetached()) {
-        // Same size as the picture shown (a colour change): draw over it in place, which
-        // needs no second picture in memory.
-        DrawPicture(pictureCells_.data(), map.width, map.height, zoom, openColor, barrierColor,
-                    mapImage);
+    const bool sameSize = !mapImage.isNull() && mapImage.isDetached() &&
+                          std::int64_t(mapImage.width()) == std::int64_t(zoom) * map.width &&
+                          std::int64_t(mapImage.height()) == std::int64_t(zoom) * map.height;
+    if (sameSize) {
+        // A colour change: drawn over in place, which needs no second picture in memory.
+        DrawPicture(document.cells().data(), map.width, map.height, zoom, openColor,
+                    barrierColor, mapImage);
     } else {
-        QImage picture = RenderMap();  // may fail; nothing has changed yet
-        mapImage = std::move(picture);
+        // The old picture goes first, so a new one never needs the memory of both. If the
+        // new one cannot be made, the caller puts a picture back.
+        mapImage = QImage();
+        mapDisplay->setImage(&mapImage);
+        mapImage = RenderMap();
     }
     mapDisplay->setImage(&mapImage);
+    showNameAndSize();
+    showToolBarState();
+}
+
+void TfInterface::showNameAndSize() {
     statusBar->setPanelText(0, QString("%1 | %2 x %3")
                                    .arg(QString::fromStdString(map.name))
                                    .arg(map.width)
                                    .arg(map.height));
-    showToolBarState();
+}
+
+// After a failed render the zoom (and the map) in force before it are back: their picture
+// is drawn again, or, where even that cannot be had, the view stays empty and the map and
+// the controls stay usable.
+void TfInterface::showPictureAfterFailure() noexcept {
+    try {
+        try {
+            mapImage = RenderMap();
+        } catch (...) {
+            mapImage = QImage();
+        }
+        mapDisplay->setImage(&mapImage);
+        showNameAndSize();
+        showToolBarState();
+    } catch (...) {
+        // Out of memory for a line of text: the picture, if any, is what it is.
+    }
 }
 
 // The combo boxes show the zoom and the brush in force; setting them runs no handler.
 void TfInterface::showToolBarState() {
-    ZoomLevel->setCurrentIndex(zoom >= 1 && zoom <= 5 ? zoom - 1 : -1);
-    static constexpr int kBrushSizes[] = {1, 2, 3, 4, 5, 8, 11, 14, 17, 20};
-    const auto* found = std::find(std::begin(kBrushSizes), std::end(kBrushSizes), brushSize);
-    BrushSize->setCurrentIndex(found == std::end(kBrushSizes) ? -1 : int(found - kBrushSizes));
+    const auto* zoomChoice = std::find_if(std::begin(kZoomLevels), std::end(kZoomLevels),
+                                          [this](const auto& c) { return c.zoom == zoom; });
+    ZoomLevel->setCurrentIndex(
+        zoomChoice == std::end(kZoomLevels) ? -1 : int(zoomChoice - std::begin(kZoomLevels)));
+    const auto* brushChoice =
+        std::find_if(std::begin(kBrushSizes), std::end(kBrushSizes),
+                     [this](const auto& c) { return c.brushSize == brushSize; });
+    BrushSize->setCurrentIndex(
+        brushChoice == std::end(kBrushSizes) ? -1 : int(brushChoice - std::begin(kBrushSizes)));
 }
 
 void TfInterface::ZoomLevelSelect() {
     const int index = ZoomLevel->currentIndex();
-    const std::int32_t previousZoom = zoom;
-    OnFailure restore([this, previousZoom] {
+    OnFailure restore([this, previousZoom = zoom] {
         zoom = previousZoom;
-        showToolBarState();
+        showPictureAfterFailure();
     });
-    if (index >= 0 && index <= 4) {
-        zoom = index + 1;
+    if (index >= 0 && index < int(std::size(kZoomLevels))) {
+        zoom = kZoomLevels[index].zoom;
     }
     ShowMap();
     mapDisplay->setFocus();

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -9,9 +11,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 
 #include "BusyCursor.h"
+#include "Choices.h"
 #include "ColorSwatch.h"
 #include "Dialogs.h"
 #include "DropDownBox.h"
@@ -31,9 +37,32 @@ Widget* Named(Widget* widget, const char* name) {
     return widget;
 }
 
+template <class Choice, std::size_t N>
+QStringList TextsOf(const Choice (&choices)[N]) {
+    QStringList texts;
+    for (const Choice& choice : choices) {
+        texts << QString::fromLatin1(choice.text);
+    }
+    return texts;
+}
+
+// The one local .gat file a drag carries, or nothing.
+QString DroppedMapPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().constFirst();
+    const QString path = url.toLocalFile();
+    if (!url.isLocalFile() || !path.endsWith(".gat", Qt::CaseInsensitive)) {
+        return {};
+    }
+    return path;
+}
+
 }  // namespace
 
-TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new QtDialogs) {
+TfInterface::TfInterface(QWidget* parent)
+    : QMainWindow(parent), map(document.map()), dialogs_(new QtDialogs) {
     setObjectName("fInterface");
     setWindowTitle("Tessvale");
     // The layout's sizes were made for a font 11 pixels high (8 point at 96 dpi).
@@ -42,8 +71,10 @@ TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new Qt
     setFont(small);
     createMenu();
     createLayout();
+    createShortcuts();
     connectHandlers();
     FormCreate();
+    setAcceptDrops(true);
 }
 
 TfInterface::~TfInterface() = default;
@@ -112,13 +143,13 @@ void TfInterface::createLayout() {
 
     BrushSize = Named(new DropDownBox(toolPanel), "BrushSize");
     BrushSize->setGeometry(72, 8, 89, 21);
-    BrushSize->addItems({"1x", "2x", "3x", "4x", "5x", "8x", "11x", "14x", "17x", "20x"});
+    BrushSize->addItems(TextsOf(kBrushSizes));
     BrushSize->showPlaceholder("(Brush Size)");
     BrushSize->setToolTip("Brush Size (in tiles)");
 
     ZoomLevel = Named(new DropDownBox(toolPanel), "ZoomLevel");
     ZoomLevel->setGeometry(384, 8, 89, 21);
-    ZoomLevel->addItems({"1 pix/tile", "2 pix/tile", "3 pix/tile", "4 pix/tile", "5 pix/tile"});
+    ZoomLevel->addItems(TextsOf(kZoomLevels));
     ZoomLevel->showPlaceholder("(Zoom Level)");
     ZoomLevel->setToolTip("Zoom Size (pixels per tile)");
     ZoomLevel->setMaxVisibleItems(8);
@@ -134,6 +165,22 @@ void TfInterface::createLayout() {
     setClientSize(678, 642);
 }
 
+// Undo and redo are keys of the main window alone; the menus stay as they are. Redo answers
+// to both keys users know, whichever the platform prefers.
+void TfInterface::createShortcuts() {
+    undoShortcut = Named(new QShortcut(this), "undoShortcut");
+    undoShortcut->setKeys(QKeySequence::Undo);
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!redoKeys.contains(key)) {
+            redoKeys << key;
+        }
+    }
+    redoShortcut = Named(new QShortcut(this), "redoShortcut");
+    redoShortcut->setKeys(redoKeys);
+}
+
 void TfInterface::connectHandlers() {
     auto onClick = [this](QAction* item, void (TfInterface::*handler)()) {
         connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
@@ -144,6 +191,8 @@ void TfInterface::connectHandlers() {
     onClick(mnExportAsImage, &TfInterface::mnExportAsImageClick);
     onClick(mnExportAsText, &TfInterface::mnExportAsTextClick);
     onClick(mnAbout, &TfInterface::mnAboutClick);
+    connect(undoShortcut, &QShortcut::activated, this, Guarded([this] { undoShortcutActivated(); }));
+    connect(redoShortcut, &QShortcut::activated, this, Guarded([this] { redoShortcutActivated(); }));
 
     connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this] { ZoomLevelSelect(); }));
     connect(BrushSize, &DropDownBox::selected, this, Guarded([this] { BrushSizeSelect(); }));
@@ -203,8 +252,6 @@ void TfInterface::EnableMapControls() {
     ZoomLevel->setEnabled(true);
 }
 
-// The new map is read into a record of its own: a file that fails to load, or a map too
-// large to show, leaves the editor exactly as it was.
 void TfInterface::mnOpen_Click() {
     if (!confirmUnsavedChanges()) {
         return;
@@ -214,31 +261,41 @@ void TfInterface::mnOpen_Click() {
     options.folder = QDir::currentPath();
     options.filters = QStringList{"Gravity GAT files (*.gat)"};
     options.mustExist = true;
-    const auto choice = dialogs_->openFile(this, options);
-    if (!choice) {
-        return;
+    if (const auto choice = dialogs_->openFile(this, options)) {
+        loadFile(choice->path);
     }
+}
+
+// The new map is read into a record of its own, so a file that fails to load leaves the
+// editor exactly as it was.
+void TfInterface::loadFile(const QString& path) {
     {
         const BusyCursor busy;
         TTessvaleMap loaded;
-        LoadMap(QFile::encodeName(choice->path).toStdString(), loaded);
-
-        OnFailure restore([this, previous = map, previousZoom = zoom, previousBrush = brushSize,
-                           wasLoaded = mapLoaded] {
-            setMap(previous);
-            zoom = previousZoom;
-            brushSize = previousBrush;
-            mapLoaded = wasLoaded;
-        });
-        setMap(std::move(loaded));
-        zoom = 1;
-        brushSize = 1;
-        mapLoaded = true;
-        ShowMap();
-        EnableMapControls();
-        mapEdited = false;
+        LoadMap(QFile::encodeName(path).toStdString(), loaded);
+        showNewMap(std::move(loaded));
     }
     warnIfCellsWereMissing();
+}
+
+// A map too large to show leaves the editor as it was, too: the old document, zoom and
+// brush come back without allocating, and a picture of the old map is drawn again.
+void TfInterface::showNewMap(TTessvaleMap newMap) {
+    MapDocument opened(std::move(newMap));
+    document.swap(opened);
+    OnFailure restore([this, &opened, previousZoom = zoom, previousBrush = brushSize,
+                       wasLoaded = mapLoaded] {
+        document.swap(opened);
+        zoom = previousZoom;
+        brushSize = previousBrush;
+        mapLoaded = wasLoaded;
+        showPictureAfterFailure();
+    });
+    zoom = 1;
+    brushSize = 1;
+    mapLoaded = true;
+    ShowMap();
+    EnableMapControls();
 }
 
 // A file cut short opens as the format says, its missing cells made up; the next save would
@@ -271,17 +328,14 @@ bool TfInterface::saveWithDialog() {
         dialogs_->showMessage("The file was not exported successfully.");
         return false;
     }
-    {
-        const BusyCursor busy;
-        SaveMap(map, QFile::encodeName(choice->path).toStdString());
-    }
-    mapEdited = false;
+    const BusyCursor busy;
+    document.save(QFile::encodeName(choice->path).toStdString());
     return true;
 }
 
 // Asks before edits would be dropped. True when the caller may go on.
 bool TfInterface::confirmUnsavedChanges() {
-    if (!mapEdited) {
+    if (!document.hasUnsavedChanges()) {
         return true;
     }
     const QString question = QString("The map %1 has unsaved changes. Save them first?")
@@ -336,6 +390,29 @@ void TfInterface::showEvent(QShowEvent* event) {
             move(desktop->availableGeometry().center() - frameGeometry().center() + pos());
         }
     }
+}
+
+// One .gat file dropped on the window opens as File, Open does; anything else is refused,
+// so the pointer shows no drop.
+void TfInterface::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedMapPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TfInterface::dropEvent(QDropEvent* event) {
+    const QString path = DroppedMapPath(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Asked and opened once the drop is over, so the source of the drag is not kept waiting
+    // on our question.
+    QTimer::singleShot(0, this, Guarded([this, path] {
+                           if (isEnabled() && confirmUnsavedChanges()) {
+                               loadFile(path);
+                           }
+                       }));
 }
 
 bool TfInterface::eventFilter(QObject* watched, QEvent* event) {

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
-#include <vector>
 
+#include "MapDocument.h"
 #include "TColor.h"
 #include "uGatPort2.h"
 
@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QShortcut;
 
 namespace tessvale {
 
@@ -23,8 +24,10 @@ class ImageView;
 class PanelStatusBar;
 
 // The main window: tool bar, map view, status bar and menu, and the editor state behind
-// them. Its handlers are spread over files by job: window and menu here (uInterface.cpp),
-// MapRendering.cpp, BrushPainting.cpp and ImageExport.cpp.
+// them. The open map lives in a MapDocument; the window shows it and turns the user's
+// commands into the document's edits. Its handlers are spread over files by job: window,
+// menu and files here (uInterface.cpp), MapRendering.cpp, BrushPainting.cpp (with undo and
+// redo) and ImageExport.cpp.
 class TfInterface : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,9 +55,12 @@ public:
     void mnExportAsTextClick();
     void mnAboutClick();
 
-    // Makes newMap the open map. Everything that replaces map goes through here, so that
-    // the picture's compact copy of the cells stays in step.
-    void setMap(TTessvaleMap newMap);
+    // Opens the map at path as File, Open does once a file is chosen: on failure the error
+    // goes to the error box and the editor stays as it was.
+    void loadFile(const QString& path);
+    // Shows newMap as a freshly opened map: zoom and brush 1, no history, nothing unsaved.
+    void showNewMap(TTessvaleMap newMap);
+    bool hasUnsavedChanges() const { return document.hasUnsavedChanges(); }
 
     // Rendering and display.
     QImage RenderMap() const;
@@ -62,14 +68,16 @@ public:
     void ZoomLevelSelect();
     void FormResize();
 
-    // Brush painting.
+    // Brush painting, undo and redo.
     void mapDisplayMouseDown(Qt::MouseButton button, int X, int Y);
     void mapDisplayMouseMove(int X, int Y);
     void mapDisplayMouseUp(Qt::MouseButton button, int X, int Y);
-    void PaintCells(QPoint imagePoint, TColor color, TTessvaleMap& map);
+    void PaintCells(QPoint imagePoint, TColor color, MapDocument& target);
     void BrushSizeSelect();
     void ForegroundMouseDown();
     void BackgroundMouseDown();
+    void undoShortcutActivated();
+    void redoShortcutActivated();
 
     // Image export.
     void mnExportAsImageClick();
@@ -96,6 +104,8 @@ public:
     ImageView* mapDisplay = nullptr;
     PanelStatusBar* statusBar = nullptr;
     QAction* mnRestoreOriginal = nullptr;
+    QShortcut* undoShortcut = nullptr;
+    QShortcut* redoShortcut = nullptr;
 
     // The editor state.
     bool mapLoaded = false;
@@ -106,32 +116,33 @@ public:
     TColor openColor = 0;
     TColor barrierColor = 0;
     QImage mapImage;
-    TTessvaleMap map;
+    MapDocument document;
+    const TTessvaleMap& map;   // the document's map, which only the document changes
     TTessvaleMap originalMap;  // never filled: "Restore original map" is not built yet
-    bool mapEdited = false;    // painted since the last open or save
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createLayout();
     void createMenu();
+    void createShortcuts();
     void connectHandlers();
+    void showNameAndSize();
     void showToolBarState();
-    void keepPictureCellsInStep();
+    void showPictureAfterFailure() noexcept;
     bool saveWithDialog();
-    void warnIfCellsWereMissing();
     bool confirmUnsavedChanges();
+    void warnIfCellsWereMissing();
     void pickColor(TColor& color, ColorSwatch* swatch);
     void paintLine(QPoint from, QPoint to, TColor color);
+    void redrawCells(const QRect& cellRect);
+    void redrawCells(const ChangedCells& cells);
     void writePicture(const QString& path, int filterIndex) const;
-
-    // Every cell's blocked flag, one byte a cell in picture order (top row first). Drawing
-    // reads this rather than the 44-byte cells, which makes a render an order of magnitude
-    // quicker; painting changes both.
-    std::vector<std::uint8_t> pictureCells_;
 
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;

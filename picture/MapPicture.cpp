@@ -107,26 +107,37 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
     return picture;
 }
 
-// One scan line per row of cells is filled and copied to the other lines of that row.
 void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor openColor,
                  TColor barrierColor, QImage& picture) {
+    DrawCellRect(cells, width, zoom, openColor, barrierColor, QRect(0, 0, width, height), picture);
+}
+
+// Per row of cells, its first scan line is filled and copied to the other lines of the row.
+void DrawCellRect(const std::uint8_t* cells, int width, int zoom, TColor openColor,
+                  TColor barrierColor, const QRect& cellRect, QImage& picture) {
+    if (cellRect.isEmpty()) {
+        return;
+    }
     const QRgb open = ToQRgb(openColor);
     const QRgb barrier = ToQRgb(barrierColor);
-    const auto lineBytes = std::size_t(picture.width()) * sizeof(QRgb);
+    const int first = cellRect.left();
+    const int count = cellRect.width();
+    const auto segmentBytes = std::size_t(count) * std::size_t(zoom) * sizeof(QRgb);
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine();
-    for (int r = 0; r < height; ++r, cells += width) {
-        uchar* first = bits + qsizetype(r) * zoom * stride;
-        auto* line = reinterpret_cast<QRgb*>(first);
+    for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
+        const std::uint8_t* row = cells + qsizetype(r) * width + first;
+        uchar* firstLine = bits + qsizetype(r) * zoom * stride;
+        auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
-            drawRow(cells, width, open, barrier, line);
+            drawRow(row, count, open, barrier, line);
             continue;
         }
-        for (int x = 0; x < width; ++x) {
-            std::fill_n(line + qsizetype(x) * zoom, zoom, cells[x] ? barrier : open);
+        for (int x = 0; x < count; ++x) {
+            std::fill_n(line + qsizetype(x) * zoom, zoom, row[x] ? barrier : open);
         }
         for (int k = 1; k < zoom; ++k) {
-            std::memcpy(first + k * stride, first, lineBytes);
+            std::memcpy(reinterpret_cast<uchar*>(line) + k * stride, line, segmentBytes);
         }
     }
 }

@@ -27,6 +27,11 @@ QImage NewPicture(std::int64_t width, std::int64_t height);
 void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor open,
                  TColor barrier, QImage& picture);
 
+// Draws the cells of one rectangle (picture columns and rows, inside the map) into picture,
+// which must be zoom * width pixels wide and hold those rows.
+void DrawCellRect(const std::uint8_t* cells, int width, int zoom, TColor open, TColor barrier,
+                  const QRect& cellRect, QImage& picture);
+
 // A new picture of the cells; an empty one for a map without cells.
 QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor open,
                      TColor barrier);

@@ -315,7 +315,7 @@ protected:
         openMap(Fixture("v0102.gat"));
         press(Qt::RightButton, QPoint(0, 1));  // picture row 1 is map row 0
         release(Qt::RightButton, QPoint(0, 1));
-        ASSERT_TRUE(window->mapEdited);
+        ASSERT_TRUE(window->hasUnsavedChanges());
         dialogs->openRequests.clear();
     }
     const QString question = "The map v0102.gat has unsaved changes. Save them first?";
@@ -332,14 +332,14 @@ TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
     dialogs->saveAnswers.push_back(std::nullopt);
     window->mnOpen_->trigger();
     EXPECT_TRUE(dialogs->openRequests.empty());
-    EXPECT_TRUE(window->mapEdited);
+    EXPECT_TRUE(window->hasUnsavedChanges());
 
     dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
     dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("kept.gat")), 1});
     openMap(Fixture("v0103.gat"));
     EXPECT_TRUE(LoadTile(dir.file("kept.gat"), 0, 0).blocked) << "the painted cell was saved";
     EXPECT_EQ(window->map.name, "v0103.gat");
-    EXPECT_FALSE(window->mapEdited);
+    EXPECT_FALSE(window->hasUnsavedChanges());
 
     // No edits since the open: no question.
     openMap(Fixture("v0102.gat"));
@@ -480,8 +480,9 @@ TEST_F(MainWindowTest, RealColourDialogQuestionAndMessageBox) {
     EXPECT_EQ(window->Foreground->color(), QColor(10, 20, 30));
 
     // Unsaved edits, then Exit: the question, answered Discard, closes the window.
-    window->mapEdited = true;
-    window->map.name = "m.gat";
+    window->loadFile(QString::fromStdString(writeMap("m.gat", 2, 2)));
+    window->PaintCells(QPoint(1, 1), window->barrierColor, window->document);
+    ASSERT_TRUE(window->hasUnsavedChanges());
     QString question;
     AnswerNextDialog<QMessageBox>([&question](QMessageBox* box) {
         question = box->text();

@@ -84,10 +84,9 @@ TEST(WindowTitles, EveryWindowShowsExactlyItsOwnTitle) {
     window.ForegroundMouseDown();
     NoteTitleOfNext<QMessageBox>(titles);
     TessvaleApplication::ShowError("File not found");
-    window.mapEdited = true;
+    window.PaintCells(QPoint(1, 1), window.barrierColor, window.document);  // an edit to ask about
     NoteTitleOfNext<QMessageBox>(titles);
     window.mnExitClick();
-    window.mapEdited = false;
     EXPECT_EQ(titles, (QStringList{"Tessvale - Open RO .gat file...",
                                    "Tessvale - Save RO .gat file...", "Tessvale",
                                    "Tessvale - Export to image...", "Select Color", "Tessvale",

@@ -1,0 +1,136 @@
+#include "MapDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tessvale {
+namespace {
+
+std::uint8_t FlagsOf(const TTile& tile) {
+    return std::uint8_t((tile.blocked ? kBlocked : 0) | (tile.painted ? kPainted : 0));
+}
+
+}  // namespace
+
+MapDocument::MapDocument(TTessvaleMap map) : map_(std::move(map)), cells_(PictureCellsOf(map_)) {
+    history_.clear();
+    savedState_ = history_.currentState();
+}
+
+void MapDocument::swap(MapDocument& other) noexcept {
+    std::swap(map_, other.map_);
+    cells_.swap(other.cells_);
+    history_.swap(other.history_);
+    std::swap(savedState_, other.savedState_);
+    std::swap(stroking_, other.stroking_);
+    stroke_.swap(other.stroke_);
+}
+
+// Picture row r shows map row height - 1 - r.
+TTile& MapDocument::cellAt(std::uint64_t index) const {
+    const auto columns = std::uint64_t(map_.width);
+    const auto row = std::size_t(std::uint64_t(map_.height) - 1 - index / columns);
+    return map_.tiles.row(row)[index % columns];
+}
+
+void MapDocument::setFlags(std::uint64_t index, std::uint8_t flags) {
+    TTile& tile = cellAt(index);
+    tile.blocked = (flags & kBlocked) != 0;
+    tile.painted = (flags & kPainted) != 0;
+    cells_[index] = tile.blocked ? 1 : 0;
+}
+
+void MapDocument::beginStroke() {
+    stroking_ = true;
+    stroke_.clear();
+}
+
+QRect MapDocument::paintBlock(const QRect& cellRect, bool blocked) {
+    if (!stroking_) {
+        // A block painted on its own is a stroke of its own.
+        beginStroke();
+        const QRect block = paintBlock(cellRect, blocked);
+        endStroke();
+        return block;
+    }
+    const QRect block = cellRect.intersected(QRect(0, 0, map_.width, map_.height));
+    if (block.isEmpty()) {
+        return block;
+    }
+    const std::uint8_t after = (blocked ? kBlocked : 0) | kPainted;
+    const auto columns = std::uint64_t(map_.width);
+    for (int r = block.top(); r <= block.bottom(); ++r) {
+        TTile* row = map_.tiles.row(std::size_t(map_.height - 1 - r));
+        const std::uint64_t first = std::uint64_t(r) * columns;
+        for (int c = block.left(); c <= block.right(); ++c) {
+            TTile& tile = row[c];
+            const std::uint8_t before = FlagsOf(tile);
+            if (before == after) {
+                continue;
+            }
+            stroke_.push_back({first + std::uint64_t(c), before, after});
+            tile.blocked = blocked;
+            tile.painted = true;
+            cells_[first + std::uint64_t(c)] = blocked ? 1 : 0;
+        }
+    }
+    return block;
+}
+
+void MapDocument::endStroke() {
+    if (!stroking_) {
+        return;
+    }
+    stroking_ = false;
+    // One entry a cell: its flags before the stroke's first change to it, after its last.
+    std::stable_sort(stroke_.begin(), stroke_.end(),
+                     [](const CellChange& a, const CellChange& b) { return a.index < b.index; });
+    std::vector<CellChange> changes;
+    for (std::size_t i = 0; i < stroke_.size();) {
+        CellChange change = stroke_[i];
+        while (++i < stroke_.size() && stroke_[i].index == change.index) {
+        }
+        change.after = FlagsOf(cellAt(change.index));
+        if (change.after != change.before) {
+            changes.push_back(change);
+        }
+    }
+    stroke_.clear();
+    stroke_.shrink_to_fit();
+    if (!changes.empty()) {
+        history_.add(changes, map_.width);
+    }
+}
+
+ChangedCells MapDocument::undo() {
+    const EditStep* step = canUndo() ? history_.toUndo() : nullptr;
+    if (step == nullptr) {
+        return {};
+    }
+    ChangedCells changed = step->replay(
+        false, map_.width, [this](std::uint64_t index, std::uint8_t flags) { setFlags(index, flags); });
+    history_.undone();
+    return changed;
+}
+
+ChangedCells MapDocument::redo() {
+    const EditStep* step = canRedo() ? history_.toRedo() : nullptr;
+    if (step == nullptr) {
+        return {};
+    }
+    ChangedCells changed = step->replay(
+        true, map_.width, [this](std::uint64_t index, std::uint8_t flags) { setFlags(index, flags); });
+    history_.redone();
+    return changed;
+}
+
+bool MapDocument::hasUnsavedChanges() const {
+    return !stroke_.empty() || history_.currentState() != savedState_;
+}
+
+void MapDocument::save(const std::string& path) {
+    SaveMap(map_, path);
+    savedState_ = history_.currentState();
+}
+
+}  // namespace tessvale
