@@ -10,11 +10,13 @@
 
 #include "GatBytes.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
 namespace {
 
+using testing::AsUnprivileged;
 using testing::Fixture;
 using testing::GatWithTypes;
 using testing::ReadBytes;
@@ -34,20 +36,6 @@ std::string SaveError(const TTessvaleMap& map, const std::string& path) {
         return error.what();
     }
     return "saved";
-}
-
-// Runs body in a child process, as an unprivileged user when we are root, so that file
-// permissions apply to it. The child exits 0 when body returns true.
-template <class Body>
-void AsUnprivileged(Body body) {
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                std::_Exit(2);
-            }
-            std::_Exit(body() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // Uses up every descriptor the process may still open, then loads.
