@@ -106,6 +106,7 @@ int OpenInPlace(const std::string& target) {
         RaiseInOutError(errno, target);
     }
     CheckReplaceable(target, info);
+    ClearNonBlocking(file.get());
     if (::ftruncate(file.get(), 0) != 0) {
         RaiseInOutError(errno, target);
     }

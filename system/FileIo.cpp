@@ -59,12 +59,8 @@ FileReader::FileReader(const std::string& path) : path_(path) {
     if (!S_ISREG(info.st_mode)) {
         RaiseInOutError(S_ISDIR(info.st_mode) ? EISDIR : EACCES, path);
     }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    fd_ = file.get();
-    file.release();
+    ClearNonBlocking(file.get());
+    fd_ = file.release();
 }
 
 FileReader::~FileReader() {

@@ -30,6 +30,13 @@ int RetryOpen(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+void ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {

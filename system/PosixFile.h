@@ -16,6 +16,10 @@ std::string BaseNameOf(const std::string& path);
 // open(2), tried again when a signal interrupts it.
 int RetryOpen(const char* path, int flags, mode_t mode = 0);
 
+// Opens path without waiting (for a FIFO's other end, say); once the caller has checked what
+// it opened, ClearNonBlocking makes reads and writes wait as usual.
+void ClearNonBlocking(int fd);
+
 // Writes every byte to fd, or raises the error that the user sees for path ("Disk full"
 // when the system takes none of them).
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path);
