@@ -37,8 +37,9 @@ enum class Durability { Flushed, Unflushed };
 // Writes a file so that the one already there is never lost. The bytes go to a file with no
 // name in the target's folder (O_TMPFILE), which commit() flushes, links to a temporary name
 // and renames over the target, so a crash before the commit leaves nothing behind. Where the
-// file system has no such files, a named temporary file takes its place. A writer destroyed
-// without a commit removes what it made and leaves the target as it was.
+// file system has no such files, a named temporary file takes its place (one that a crash
+// would leave). A writer destroyed without a commit removes what it made and leaves the
+// target as it was.
 //
 // The new file is private (0600) until it has the old one's permission bits, owner and group
 // (as far as the system lets us keep them). A symbolic link is followed, so the file it
