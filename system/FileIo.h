@@ -12,7 +12,9 @@ namespace tessvale {
 // Raises the EInOutError that the user sees for a failed operation on path.
 [[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
-// A file opened for reading, closed when the reader goes.
+// A regular file opened for reading, closed when the reader goes. Anything else (a FIFO, a
+// socket, a device) is refused before a single read, with "File access denied", so that
+// nothing can keep us waiting; a folder gives "I/O error 21", as a read of it would.
 class FileReader {
 public:
     explicit FileReader(const std::string& path);
@@ -32,15 +34,22 @@ private:
 // always flushed; pictures that can be made again need not be.
 enum class Durability { Flushed, Unflushed };
 
-// Writes a file so that the one already there is never lost: the bytes go to a temporary
-// file in the same folder, which commit() flushes and renames over the target. A writer
-// that is destroyed without a commit removes its temporary file and leaves the target as
-// it was. The new file keeps the old one's permission bits; a symbolic link is followed,
-// so the file it points to is the one replaced.
+// Writes a file so that the one already there is never lost. The bytes go to a file with no
+// name in the target's folder (O_TMPFILE), which commit() flushes, links to a temporary name
+// and renames over the target, so a crash before the commit leaves nothing behind. Where the
+// file system has no such files, a named temporary file takes its place (one that a crash
+// would leave). A writer destroyed without a commit removes what it made and leaves the
+// target as it was.
+//
+// The new file is private (0600) until it has the old one's permission bits, owner and group
+// (as far as the system lets us keep them). A symbolic link is followed, so the file it
+// points to is the one replaced. A file with no write bit at all is refused, even for root.
+//
+// Where the folder forbids new files (or replacing this one) but the target itself is
+// writable, the target is written in place instead: truncated, written and flushed as asked.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path,
-                              Durability durability = Durability::Flushed);
+    explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -52,13 +61,28 @@ public:
     const std::string& targetPath() const { return target_; }
 
 private:
+    enum class Kind { Unnamed, Named, InPlace };
+
+    int openTemporary();
+    void takeOwnerAndMode();
+    void linkToTemporaryName();
+    void moveOverTarget();
     void discard() noexcept;
 
     std::string target_;
-    std::string temporary_;
+    std::string temporary_;  // the temporary file's name, once it has one
     Durability durability_;
+    Kind kind_ = Kind::Named;
+    bool replacing_ = false;  // the target exists; the new file takes its owner and mode
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    mode_t mode_ = 0;
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// false makes every writer use a named temporary file, as on a file system without
+// O_TMPFILE, so that tests reach that path too. true (the default) restores the choice.
+void SetUnnamedTemporaryFilesForTesting(bool allowed);
 
 }  // namespace tessvale

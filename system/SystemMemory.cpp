@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "CgroupMemory.h"
+
 namespace tessvale {
 namespace {
 
@@ -49,7 +51,8 @@ std::uint64_t AvailableMemoryBytes() {
         const long pageSize = sysconf(_SC_PAGESIZE);
         available = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
     }
-    return std::min({available, ResourceLimit(RLIMIT_AS), ResourceLimit(RLIMIT_DATA)});
+    return std::min(
+        {available, ResourceLimit(RLIMIT_AS), ResourceLimit(RLIMIT_DATA), CgroupMemoryLeft()});
 }
 
 bool FitsInMemory(std::uint64_t bytes) {

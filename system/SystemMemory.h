@@ -6,7 +6,8 @@
 namespace tessvale {
 
 // How many bytes one allocation may take before it would push the machine out of memory:
-// the memory the system still has available, capped by the process's own limits.
+// the memory the system still has available, capped by the process's own limits and by
+// what its control groups (a container's memory limit, say) still allow.
 std::uint64_t AvailableMemoryBytes();
 
 // True when an allocation of this many bytes can be expected to succeed.

@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "GatBytes.h"
 #include "SystemMemory.h"
@@ -229,6 +236,60 @@ TEST(LoadMap, FileErrorsCarryTheirMessages) {
     Expect(dir.path().string(), map, "I/O error 21");
     WriteBytes(dir.file("file"), {});
     Expect(dir.file("file/a.gat"), map, "Invalid filename");
+}
+
+// A writer that keeps a FIFO open would hold a read until it let go. The load refuses the
+// FIFO before reading, at once, and the record goes on as it was.
+TEST(LoadMap, AFifoHeldOpenByAWriterIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.gat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reading end of our own lets the writer's open return before the load.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, loaded = false, gaveUp = false;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        EXPECT_EQ(::write(fd, "GRAT\x01\x02", 6), 6);
+        std::unique_lock lock(mutex);
+        writing = true;
+        changed.notify_all();
+        // A load that blocked is let go in the end, so that it fails below instead of hanging.
+        gaveUp = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return loaded; });
+        ::close(fd);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return writing; });
+    }
+
+    TTessvaleMap map;
+    LoadMap(Fixture("v0102.gat"), map);
+    Expect(fifo, map, "File access denied");
+    {
+        std::lock_guard lock(mutex);
+        loaded = true;
+    }
+    changed.notify_all();
+    writer.join();
+    ::close(reader);
+    EXPECT_FALSE(gaveUp) << "the load waited for the writer";
+
+    EXPECT_EQ(map.name, "pipe.gat");
+    EXPECT_EQ(map.width, 3);
+    EXPECT_TRUE(map.tiles[1][0].blocked) << "the previous grid is still there";
+    LoadMap(Fixture("v0103.gat"), map);
+    SaveMap(map, dir.file("out.gat"));
+    EXPECT_EQ(testing::ReadBytes(dir.file("out.gat")), testing::ReadBytes(Fixture("v0103.gat")));
+}
+
+TEST(LoadMap, OnlyRegularFilesAreRead) {
+    TTessvaleMap map;
+    Expect("/dev/zero", map, "File access denied");
+    TempDir dir;
+    Expect(dir.path().string(), map, "I/O error 21");
 }
 
 TEST(LoadMap, ReadOnlyFileLoads) {

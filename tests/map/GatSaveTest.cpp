@@ -10,11 +10,13 @@
 
 #include "GatBytes.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
 namespace {
 
+using testing::AsUnprivileged;
 using testing::Fixture;
 using testing::GatWithTypes;
 using testing::ReadBytes;
@@ -34,20 +36,6 @@ std::string SaveError(const TTessvaleMap& map, const std::string& path) {
         return error.what();
     }
     return "saved";
-}
-
-// Runs body in a child process, as an unprivileged user when we are root, so that file
-// permissions apply to it. The child exits 0 when body returns true.
-template <class Body>
-void AsUnprivileged(Body body) {
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-                std::_Exit(2);
-            }
-            std::_Exit(body() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // Uses up every descriptor the process may still open, then loads.
@@ -244,6 +232,35 @@ TEST(SaveMap, AccessIsCheckedBeforeTheRename) {
     });
     EXPECT_EQ(ReadBytes(dir.file("ro.gat")), old);
     EXPECT_EQ(dir.entries().size(), 2u);
+
+    // Root passes every permission check, but a file without a write bit stays as it is.
+    EXPECT_EQ(SaveError(map, dir.file("ro.gat")), "File access denied");
+    EXPECT_EQ(ReadBytes(dir.file("ro.gat")), old);
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// A map the user may write, in a folder the user may not: root's folder 0755 holding a 0666
+// map. The save writes the file in place.
+TEST(SaveMap, AWritableMapInALockedFolderIsSavedInPlace) {
+    TESSVALE_REQUIRE_ROOT();
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string target = dir.file("map.gat");
+    WriteBytes(target, {7, 7, 7});
+    ::chmod(target.c_str(), 0666);
+    const TTessvaleMap map = Load(Fixture("v0103.gat"));
+    AsUnprivileged([&] { return SaveError(map, target) == "saved"; });
+    EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture("v0103.gat")));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"map.gat"});
+}
+
+TEST(SaveMap, ANameOfTheLongestLengthSaves) {
+    TempDir dir;
+    const std::string target = dir.file(std::string(251, 'm') + ".gat");
+    SaveMap(Load(Fixture("v0102.gat")), target);
+    SaveMap(Load(target), target);
+    EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture("v0102.gat")));
+    EXPECT_EQ(dir.entries().size(), 1u);
 }
 
 TEST(LoadMap, UnreadableFileIsAccessDenied) {
