@@ -28,10 +28,14 @@ void RunBox(QMessageBox& box) {
 }  // namespace
 
 TessvaleApplication::TessvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    NameApplication();
+}
+
+void TessvaleApplication::NameApplication() {
     // No display name: Qt would add it to the title of every window (" \u2014 Tessvale"),
     // where each window shows exactly its own title.
-    setApplicationName(Title());
-    setApplicationVersion("1.0.1.0");
+    QCoreApplication::setApplicationName(Title());
+    QCoreApplication::setApplicationVersion("1.0.1.0");
 }
 
 QString TessvaleApplication::Title() {

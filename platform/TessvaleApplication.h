@@ -14,6 +14,8 @@ public:
 
     // The application title: the caption of every message and error box.
     static QString Title();
+    // Sets the program's name and version, also where no TessvaleApplication is made.
+    static void NameApplication();
 
     // The error box: caption the title, error icon, OK, and a full stop added when the
     // message ends in a character that sorts after ".".
