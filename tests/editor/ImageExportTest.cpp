@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "ColorSwatch.h"
+#include "DialogAnswers.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
 #include "JpegCodec.h"
+#include "PictureFiles.h"
 
 namespace tessvale::testing {
 namespace {
@@ -29,57 +31,9 @@ using Bytes = std::vector<unsigned char>;
 constexpr int kBitmap = 1;
 constexpr int kJpeg = 2;
 
-std::uint32_t Le16(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
-}
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return Le16(b, at) | Le16(b, at + 2) << 16;
-}
-
-// The picture in a 24-bit BMP file, its headers checked on the way.
-QImage ReadBmp(const Bytes& file) {
-    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
-        ADD_FAILURE() << "not a BMP file";
-        return QImage();
-    }
-    const int width = int(Le32(file, 18)), height = int(Le32(file, 22));
-    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-    EXPECT_EQ(Le32(file, 2), file.size());
-    EXPECT_EQ(Le32(file, 10), 54u);
-    EXPECT_EQ(Le32(file, 14), 40u);
-    EXPECT_EQ(Le16(file, 26), 1u);
-    EXPECT_EQ(Le16(file, 28), 24u);
-    EXPECT_EQ(Le32(file, 30), 0u);
-    EXPECT_EQ(Le32(file, 34), stride * std::size_t(height));
-    if (file.size() != 54 + stride * std::size_t(height)) {
-        ADD_FAILURE() << "file size";
-        return QImage();
-    }
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* row = file.data() + 54 + stride * std::size_t(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-        }
-    }
-    return image;
-}
-
 bool IsJpeg(const Bytes& file) {
     return file.size() > 4 && file[0] == 0xFF && file[1] == 0xD8 && file.end()[-2] == 0xFF &&
            file.end()[-1] == 0xD9;
-}
-
-int MaxDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 // Colours that differ in brightness only, each channel its own value: halving the colour
@@ -91,7 +45,7 @@ constexpr int kJpegTolerance = 4;
 void ExpectFileShows(const std::string& path, int filterIndex, const QImage& picture) {
     const Bytes file = ReadBytes(path);
     if (filterIndex == kBitmap) {
-        const QImage read = ReadBmp(file);
+        const QImage read = ReadBmp24(file);
         ASSERT_EQ(read.size(), picture.size());
         EXPECT_EQ(MaxDifference(read, picture), 0);
         return;
@@ -298,33 +252,18 @@ TEST_F(ImageExportTest, TheRealDialogGivesATypedNameTheExtensionOfTheChosenForma
     dialogs = nullptr;  // gone with the scripted dialogs
 
     bool answered = false;
-    QTimer::singleShot(0, [&answered] {
-        QFileDialog* dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&dialog] {
-            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            return dialog != nullptr && dialog->isVisible();
-        });
-        if (!shown) {
-            ADD_FAILURE() << "no file dialog";
-            return;
-        }
+    AnswerNextDialog<QFileDialog>([&answered](QFileDialog* dialog) {
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (types == nullptr || name == nullptr || types->count() != 2) {
-            ADD_FAILURE() << "the dialog's parts";
-            dialog->reject();
-            return;
-        }
+        ASSERT_TRUE(types != nullptr && name != nullptr && types->count() == 2)
+            << "the dialog's parts";
         EXPECT_EQ(types->currentText(), "Bitmap image (*.bmp)");
         QTest::keyClick(types, Qt::Key_Down);
         EXPECT_EQ(dialog->selectedNameFilter(), "JPEG image (*.jpg)");
         QTest::keyClicks(name, "picture");
         QTest::keyClick(name, Qt::Key_Return);
         answered = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
-        if (!answered) {
-            ADD_FAILURE() << "the dialog did not take the name";
-            dialog->reject();
-        }
+        EXPECT_TRUE(answered) << "the dialog did not take the name";
     });
     window->mnExportAsImage->trigger();
     QDir::setCurrent(previousFolder);

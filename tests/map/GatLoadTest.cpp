@@ -206,6 +206,8 @@ TEST(LoadMap, BadDimensionsRaiseAndLeaveAConsistentRecord) {
                  {1, 1 << 30, "Range check error"},
                  {100000, 100000, "Out of memory"},
                  {0x7FFFFFFF, 0x7FFFFFFF, "Range check error"}};
+    // A gigabyte to spare, whatever the machine has: the 440 GB grid never fits.
+    SetMemoryLimitForTesting(std::uint64_t(1) << 30);
     for (const Case& c : cases) {
         WriteBytes(dir.file("bad.gat"), GatBytes(c.width, c.height, {}));
         TTessvaleMap map;
@@ -213,6 +215,7 @@ TEST(LoadMap, BadDimensionsRaiseAndLeaveAConsistentRecord) {
         Expect(dir.file("bad.gat"), map, c.message);
         EXPECT_EQ(map.name, "bad.gat");
     }
+    SetMemoryLimitForTesting(0);
 }
 
 TEST(LoadMap, GridLargerThanTheMemoryLeftIsOutOfMemory) {

@@ -1,4 +1,5 @@
 #include "BmpFile.h"
+#include "PictureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@ QImage Patterned(int width, int height) {
     return image;
 }
 
-std::uint32_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8;
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return Le16(b, at) | Le16(b, at + 2) << 16;
-}
-
 std::vector<std::uint8_t> Bmp(const QImage& image) {
     MemorySink sink;
     WriteBmp(image, sink);
@@ -40,46 +33,10 @@ std::vector<std::uint8_t> Bmp(const QImage& image) {
 
 // Checks the whole file against the picture, reading it as a BMP reader would.
 void ExpectBmpOf(const QImage& image, const std::vector<std::uint8_t>& file) {
-    const int width = image.width();
-    const int height = image.height();
-    const std::size_t stride = (width * 3 + 3) / 4 * 4;
-    ASSERT_EQ(file.size(), 54 + stride * height);
-
-    EXPECT_EQ(file[0], 'B');
-    EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(Le32(file, 2), file.size());
-    EXPECT_EQ(Le32(file, 6), 0u);  // both reserved words
-    EXPECT_EQ(Le32(file, 10), 54u);
-    EXPECT_EQ(Le32(file, 14), 40u);
-    EXPECT_EQ(Le32(file, 18), static_cast<std::uint32_t>(width));
-    EXPECT_EQ(Le32(file, 22), static_cast<std::uint32_t>(height));
-    EXPECT_EQ(Le16(file, 26), 1u);
-    EXPECT_EQ(Le16(file, 28), 24u);
-    EXPECT_EQ(Le32(file, 30), 0u);
-    EXPECT_EQ(Le32(file, 34), stride * height);
-    for (std::size_t at = 38; at < 54; at += 4) {
-        EXPECT_EQ(Le32(file, at), 0u) << "header offset " << at;
-    }
-
-    int wrong = 0;
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* bytes = file.data() + 54 + row * stride;
-        const int y = height - 1 - row;
-        for (int x = 0; x < width; ++x, bytes += 3) {
-            const QRgb pixel = image.pixel(x, y);
-            if (bytes[0] != qBlue(pixel) || bytes[1] != qGreen(pixel) || bytes[2] != qRed(pixel)) {
-                if (++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " differs";
-                }
-            }
-        }
-        for (std::size_t pad = width * 3; pad < stride; ++pad, ++bytes) {
-            if (*bytes != 0 && ++wrong <= 5) {
-                ADD_FAILURE() << "padding of row " << y << " is not zero";
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    const QImage read = tessvale::testing::ReadBmp24(file);
+    ASSERT_EQ(read.size(), image.size());
+    EXPECT_EQ(tessvale::testing::MaxDifference(read, image.convertToFormat(QImage::Format_RGB32)),
+              0);
 }
 
 TEST(BmpFileTest, WritesHeadersPixelsAndPadding) {
@@ -88,7 +45,7 @@ TEST(BmpFileTest, WritesHeadersPixelsAndPadding) {
         int width, height;
     } cases[] = {{30, 30}, {7, 3}, {1, 1}, {2, 5}, {4, 2}, {700, 1200}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         const QImage image = Patterned(c.width, c.height);
         ExpectBmpOf(image, Bmp(image));
     }
@@ -144,7 +101,7 @@ TEST(BmpFileTest, FileSizeFitsOrIsRefused) {
         {5, -1, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         EXPECT_EQ(BmpFileSize(c.width, c.height), c.size);
     }
 }

@@ -1,4 +1,5 @@
 #include "JpegCodec.h"
+#include "PictureFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace tessvale {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::MaxDifference;
 
 // Two colours in 5x5 blocks, as a rendered map looks. They differ in brightness only, so that
 // halving the colour planes costs nothing at the block edges.
@@ -44,20 +46,6 @@ QImage Noise(int width, int height) {
         }
     }
     return image;
-}
-
-// The largest difference of any channel of any pixel.
-int MaxDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 QImage Decode(const Bytes& bytes) {
