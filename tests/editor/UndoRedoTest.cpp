@@ -1,0 +1,220 @@
+// Undo and redo of whole strokes, with the keys users press, on the real window.
+
+#include <QPaintEvent>
+#include <QRegion>
+
+#include "DropDownBox.h"
+#include "EditorFixture.h"
+
+namespace tessvale::testing {
+namespace {
+
+// Every region the view's surface paints, from the moment it is watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* surface) { surface->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+class UndoRedoTest : public EditorTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(EditorTest::SetUp());
+        // Types 0, 1 and 5 mixed: painting open or barrier changes some cells' type on save.
+        std::vector<std::uint32_t> types;
+        for (int i = 0; i < 40 * 30; ++i) {
+            types.push_back(std::uint32_t(i % 7 == 0 ? 1 : i % 5 == 0 ? 5 : 0));
+        }
+        path = writeMap("map.gat", 40, 30, types);
+        openMap(path);
+        ASSERT_TRUE(window->mapLoaded);
+        window->activateWindow();
+        window->mapDisplay->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void undo() { QTest::keyClick(window->mapDisplay, Qt::Key_Z, Qt::ControlModifier); }
+    void redo() {
+        QTest::keyClick(window->mapDisplay, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void redoWithY() { QTest::keyClick(window->mapDisplay, Qt::Key_Y, Qt::ControlModifier); }
+
+    // A drag with the button held over many moves, from one view point to another.
+    void drag(Qt::MouseButton button, QPoint from, QPoint to, int moves = 12) {
+        press(button, from);
+        for (int i = 1; i <= moves; ++i) {
+            move(from + (to - from) * i / moves);
+        }
+        release(button, to);
+    }
+
+    // Each cell's flags, picture row by picture row.
+    std::vector<std::pair<bool, bool>> flags() const {
+        std::vector<std::pair<bool, bool>> all;
+        for (int r = 0; r < window->map.height; ++r) {
+            for (int c = 0; c < window->map.width; ++c) {
+                all.emplace_back(cellAt(c, r).blocked, cellAt(c, r).painted);
+            }
+        }
+        return all;
+    }
+
+    std::string savedBytesPath(const char* name) {
+        dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file(name)), 1});
+        window->mnSave_->trigger();
+        return dir.file(name);
+    }
+
+    std::string path;
+};
+
+TEST_F(UndoRedoTest, ADragIsOneStepThatUndoAndRedoPutBackExactly) {
+    const auto opened = flags();
+    window->BrushSize->setCurrentIndex(2);
+    emit window->BrushSize->activated(2);
+    drag(Qt::RightButton, QPoint(2, 3), QPoint(30, 20));
+    const auto stroke = flags();
+    drag(Qt::LeftButton, QPoint(20, 2), QPoint(22, 25), 20);
+    const auto second = flags();
+    ASSERT_NE(stroke, opened);
+    ASSERT_NE(second, stroke);
+
+    undo();
+    EXPECT_EQ(flags(), stroke) << "the second drag, all of it, is one step";
+    EXPECT_TRUE(pictureMatchesMap());
+    undo();
+    EXPECT_EQ(flags(), opened);
+    EXPECT_TRUE(pictureMatchesMap());
+    undo();
+    EXPECT_EQ(flags(), opened) << "nothing more to undo";
+
+    redo();
+    EXPECT_EQ(flags(), stroke);
+    redoWithY();
+    EXPECT_EQ(flags(), second);
+    EXPECT_TRUE(pictureMatchesMap());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(UndoRedoTest, AnUndoneStrokeSavesTheFileAsItWas) {
+    drag(Qt::LeftButton, QPoint(1, 1), QPoint(39, 29));
+    drag(Qt::RightButton, QPoint(1, 28), QPoint(39, 2));
+    const std::string painted = savedBytesPath("painted.gat");
+    EXPECT_NE(ReadBytes(painted), ReadBytes(path));
+    undo();
+    undo();
+    EXPECT_EQ(ReadBytes(savedBytesPath("undone.gat")), ReadBytes(path)) << "types 5 come back";
+    redo();
+    redo();
+    EXPECT_EQ(ReadBytes(savedBytesPath("redone.gat")), ReadBytes(painted));
+}
+
+// The picture is drawn again at the zoom and in the colours in force at the undo.
+TEST_F(UndoRedoTest, UndoAfterAZoomAndAColourChangeDrawsTheCurrentPicture) {
+    drag(Qt::RightButton, QPoint(3, 3), QPoint(25, 12));
+    window->ZoomLevel->setCurrentIndex(2);
+    emit window->ZoomLevel->activated(2);
+    ASSERT_EQ(window->zoom, 3);
+    dialogs->colorAnswers.push_back(QColor(200, 10, 10));
+    window->BackgroundMouseDown();
+    undo();
+    EXPECT_TRUE(pictureMatchesMap());
+    window->ZoomLevel->setCurrentIndex(4);
+    emit window->ZoomLevel->activated(4);
+    redo();
+    EXPECT_EQ(window->zoom, 5);
+    EXPECT_TRUE(pictureMatchesMap());
+}
+
+TEST_F(UndoRedoTest, UndoRepaintsOnlyTheCellsItChanged) {
+    window->ZoomLevel->setCurrentIndex(1);
+    emit window->ZoomLevel->activated(1);
+    drag(Qt::RightButton, QPoint(10, 10), QPoint(20, 14));  // cells 5..10, rows 5..7
+    QCoreApplication::processEvents();
+    PaintWatcher watcher(viewSurface());
+    undo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watcher.painted.isEmpty());
+    EXPECT_TRUE(QRegion(QRect(10, 10, 12, 6)).contains(watcher.painted.boundingRect()))
+        << "painted " << watcher.painted.boundingRect().x() << ","
+        << watcher.painted.boundingRect().y() << " " << watcher.painted.boundingRect().width()
+        << "x" << watcher.painted.boundingRect().height();
+}
+
+TEST_F(UndoRedoTest, UndoingBackToTheOpenedMapLeavesNothingUnsaved) {
+    drag(Qt::RightButton, QPoint(3, 3), QPoint(9, 9));
+    EXPECT_TRUE(window->hasUnsavedChanges());
+    undo();
+    EXPECT_FALSE(window->hasUnsavedChanges());
+    redo();
+    EXPECT_TRUE(window->hasUnsavedChanges());
+    savedBytesPath("saved.gat");
+    EXPECT_FALSE(window->hasUnsavedChanges()) << "a save marks the state saved";
+    undo();
+    EXPECT_TRUE(window->hasUnsavedChanges());
+    redo();
+    EXPECT_FALSE(window->hasUnsavedChanges());
+
+    // A save keeps the history; back at the saved state, Exit asks nothing.
+    undo();
+    redo();
+    window->mnExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialogs->questions.isEmpty());
+}
+
+TEST_F(UndoRedoTest, AnOpenClearsTheHistoryAndAFailedOneKeepsIt) {
+    drag(Qt::RightButton, QPoint(3, 3), QPoint(9, 9));
+    const auto stroke = flags();
+    dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+    openMap(dir.file("missing.gat"));
+    undo();
+    EXPECT_NE(flags(), stroke) << "the failed open kept the stroke to undo";
+    redo();
+    dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+    openMap(path);
+    const auto opened = flags();
+    undo();
+    EXPECT_EQ(flags(), opened);
+    EXPECT_FALSE(window->hasUnsavedChanges());
+}
+
+TEST_F(UndoRedoTest, TheKeysDoNothingWhileAButtonIsHeldOrTheAboutBoxIsUp) {
+    press(Qt::RightButton, QPoint(3, 3));
+    move(QPoint(8, 8));
+    const auto during = flags();
+    undo();
+    EXPECT_EQ(flags(), during);
+    release(Qt::RightButton, QPoint(8, 8));
+
+    QWidget box;
+    window->setAboutBox(&box);
+    window->mnAboutClick();
+    window->undoShortcutActivated();
+    EXPECT_EQ(flags(), during);
+    window->setEnabled(true);
+    box.hide();
+    undo();
+    EXPECT_NE(flags(), during);
+}
+
+TEST(UndoRedoBeforeAMap, TheKeysDoNothing) {
+    TfInterface window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_FALSE(window.mapLoaded);
+    EXPECT_TRUE(window.mapImage.isNull());
+}
+
+}  // namespace
+}  // namespace tessvale::testing
