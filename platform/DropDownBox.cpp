@@ -1,5 +1,6 @@
 #include "DropDownBox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -12,6 +13,38 @@ DropDownBox::DropDownBox(QWidget* parent) : QComboBox(parent) {
     setCompleter(nullptr);  // our own completion below chooses the item as well
     connect(this, &QComboBox::activated, this, &DropDownBox::selected);
     connect(lineEdit(), &QLineEdit::textEdited, this, &DropDownBox::completeTypedText);
+    lineEdit()->installEventFilter(this);
+}
+
+namespace {
+
+bool IsUndoOrRedoKey(const QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+           key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
+}  // namespace
+
+// The key is not claimed, so the window's shortcut takes it; the box hands it to its edit
+// field itself, so both places let it pass.
+bool DropDownBox::event(QEvent* event) {
+    if (IsUndoOrRedoKey(event)) {
+        event->ignore();
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+bool DropDownBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && IsUndoOrRedoKey(event)) {
+        event->ignore();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void DropDownBox::showPlaceholder(const QString& text) {

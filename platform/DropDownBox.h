@@ -6,7 +6,8 @@ namespace tessvale {
 
 // A drop-down list with an edit field that reports only the choice of an item: picked from
 // the list, or typed, where text that begins an item's text (in any case) chooses the
-// first such item at once.
+// first such item at once. Undo and redo keys are left to the window: there is no typing
+// worth taking back here.
 class DropDownBox : public QComboBox {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void completeTypedText(const QString& text);

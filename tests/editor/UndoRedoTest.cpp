@@ -1,5 +1,6 @@
 // Undo and redo of whole strokes, with the keys users press, on the real window.
 
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QRegion>
 
@@ -102,6 +103,19 @@ TEST_F(UndoRedoTest, ADragIsOneStepThatUndoAndRedoPutBackExactly) {
     EXPECT_EQ(flags(), second);
     EXPECT_TRUE(pictureMatchesMap());
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(UndoRedoTest, TheKeysWorkWhileAComboBoxHasTheFocus) {
+    drag(Qt::RightButton, QPoint(2, 3), QPoint(12, 3));
+    const auto stroke = flags();
+    QLineEdit* field = window->ZoomLevel->lineEdit();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(flags(), stroke);
+    QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(flags(), stroke);
+    EXPECT_EQ(window->ZoomLevel->currentText(), "1 pix/tile");
 }
 
 TEST_F(UndoRedoTest, AnUndoneStrokeSavesTheFileAsItWas) {
