@@ -16,6 +16,7 @@ namespace tessvale {
 namespace {
 
 std::uint64_t testingLimit = 0;
+std::function<std::uint64_t()> testingAvailable;
 
 // MemAvailable counts the page cache the kernel can drop, which plain free memory does not.
 std::uint64_t MemAvailableFromProc() {
@@ -42,6 +43,9 @@ std::uint64_t ResourceLimit(int resource) {
 }  // namespace
 
 std::uint64_t AvailableMemoryBytes() {
+    if (testingAvailable) {
+        return testingAvailable();
+    }
     if (testingLimit != 0) {
         return testingLimit;
     }
@@ -70,6 +74,10 @@ void* AllocateInHugePages(std::size_t bytes) {
 
 void SetMemoryLimitForTesting(std::uint64_t bytes) {
     testingLimit = bytes;
+}
+
+void SetAvailableMemoryForTesting(std::function<std::uint64_t()> available) {
+    testingAvailable = std::move(available);
 }
 
 }  // namespace tessvale

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tessvale {
 
@@ -21,5 +22,9 @@ void* AllocateInHugePages(std::size_t bytes);
 // Replaces the machine's figure (0 restores it): lets tests and the fuzzer reach the
 // out-of-memory paths without allocating gigabytes.
 void SetMemoryLimitForTesting(std::uint64_t bytes);
+
+// Replaces the machine's figure with one worked out at each check (nullptr restores it): a
+// test can take off what the program holds at that moment, as a real memory limit would.
+void SetAvailableMemoryForTesting(std::function<std::uint64_t()> available);
 
 }  // namespace tessvale
