@@ -129,6 +129,7 @@ void TfInterface::createLayout() {
 
     WarningLabel =
         Named(new QLabel("Warning! Memory usage is related to zoom!", toolPanel), "WarningLabel");
+    WarningLabel->setTextFormat(Qt::PlainText);
     WarningLabel->setGeometry(168, 8, 209, 13);
     // Where the system's font runs wider than the one the layout was made for, the label
     // takes a smaller size of it rather than lose the end of its text.

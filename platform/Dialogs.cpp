@@ -60,6 +60,7 @@ std::optional<QColor> QtDialogs::pickColor(QWidget* owner) {
 SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& question) {
     QMessageBox box(QMessageBox::Question, TessvaleApplication::Title(), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setTextFormat(Qt::PlainText);  // the map's name, as typed
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
         case QMessageBox::Save:

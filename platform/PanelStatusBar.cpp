@@ -6,6 +6,7 @@ PanelStatusBar::PanelStatusBar(int panelCount, int panelWidth, QWidget* parent)
     : QStatusBar(parent) {
     for (int i = 0; i < panelCount; ++i) {
         auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);  // a file name is shown as typed, never as markup
         label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setFixedWidth(panelWidth);

@@ -17,6 +17,7 @@ TessvaleApplication::MessageHandler messageHandler;
 
 void RunBox(QMessageBox& box) {
     box.setWindowTitle(TessvaleApplication::Title());
+    box.setTextFormat(Qt::PlainText);  // messages carry names and paths, shown as typed
     box.setStandardButtons(QMessageBox::Ok);
     box.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

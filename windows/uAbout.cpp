@@ -27,7 +27,9 @@ const char* const acknowledgementsText =
 // Labels keep at least their place on the box but grow to fit their text, so that a wider
 // system font never cuts a line short.
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(name);
     label->setWordWrap(false);
     label->setGeometry(place);

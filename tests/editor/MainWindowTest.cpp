@@ -308,6 +308,60 @@ TEST_F(MainWindowTest, LongWorkShowsTheBusyPointer) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Names that look like markup are shown as typed, in the status bar and in every box.
+const char* const kMarkupNames[] = {"<font size=7 color=red>EVIL.gat", "27-<h1>BIG.gat",
+                                    "<img src=pic.png>.gat", "a&amp;b <b>c.gat"};
+
+TEST_F(MainWindowTest, NamesThatLookLikeMarkupShowAsTyped) {
+    auto* panel = window->statusBar->panel(0);
+    writeMap("plain.gat", 2, 2);
+    openMap(dir.file("plain.gat"));
+    const int plainHeight = panel->sizeHint().height();
+    for (const char* name : kMarkupNames) {
+        writeMap(name, 2, 2);
+        openMap(dir.file(name));
+        ASSERT_EQ(window->map.name, name);
+        EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(panel->text(), QString("%1 | 2 x 2").arg(name));
+        EXPECT_EQ(panel->sizeHint().height(), plainHeight) << name;
+    }
+    for (int i = 0; i < window->statusBar->panelCount(); ++i) {
+        EXPECT_EQ(window->statusBar->panel(i)->textFormat(), Qt::PlainText) << "panel " << i;
+    }
+}
+
+// The real boxes: the question, the error box and the simple message box.
+TEST_F(MainWindowTest, EveryBoxShowsItsTextAsTyped) {
+    const std::string name = kMarkupNames[0];
+    auto bytes = GatWithTypes(2, 2, {0, 1, 0, 1});
+    bytes.resize(14 + 20 * 3);
+    WriteBytes(dir.file(name), bytes);
+    window->setDialogs(std::make_unique<QtDialogs>());
+    TessvaleApplication::SetErrorHandler(nullptr);
+    TessvaleApplication::SetMessageHandler(nullptr);
+
+    QStringList shown;
+    const auto note = [&shown](QMessageBox* box) {
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        shown << label->text();
+    };
+    AnswerNextDialog<QMessageBox>(note);  // the file is cut short
+    window->loadFile(QString::fromStdString(dir.file(name)));
+    window->PaintCells(QPoint(0, 0), window->barrierColor, window->document);
+    AnswerNextDialog<QMessageBox>(note);  // unsaved changes; closing the box cancels
+    window->mnExitClick();
+    AnswerNextDialog<QMessageBox>(note);
+    TessvaleApplication::ShowError(QString("%1: File not found").arg(name.c_str()));
+    EXPECT_EQ(shown, (QStringList{
+                         QString("%1 holds only 3 of its 2 x 2 cells; the missing cells were filled in.")
+                             .arg(name.c_str()),
+                         QString("The map %1 has unsaved changes. Save them first?").arg(name.c_str()),
+                         QString("%1: File not found.").arg(name.c_str())}));
+    EXPECT_TRUE(window->isVisible());
+}
+
 class UnsavedChangesTest : public EditorTest {
 protected:
     void SetUp() override {

@@ -102,6 +102,7 @@ TEST_F(AboutBoxTest, ShowsTheProductAndItsVersion) {
         auto* label = box->findChild<QLabel*>(name);
         EXPECT_NE(label, nullptr) << name;
         EXPECT_EQ(label ? label->parentWidget()->objectName() : QString(), "ViewPanel") << name;
+        EXPECT_EQ(label ? label->textFormat() : Qt::AutoText, Qt::PlainText) << name;
         return label ? label->text() : QString();
     };
     EXPECT_EQ(text("ProductName"), "Tessvale");
