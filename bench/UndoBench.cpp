@@ -13,8 +13,8 @@ constexpr int kZoom = 5;
 
 // A 20-cell brush dragged along two whole bands of rows and part of a third: 100,000 cells.
 void PaintStroke(TfInterface& window) {
-    const QPoint path[] = {{0, 0},          {2028 * kZoom, 0},   {2028 * kZoom, 20 * kZoom},
-                           {0, 20 * kZoom}, {0, 40 * kZoom},     {884 * kZoom, 40 * kZoom}};
+    const QPoint path[] = {{0, 0},          {2028 * kZoom, 0}, {2028 * kZoom, 20 * kZoom},
+                           {0, 20 * kZoom}, {0, 40 * kZoom},   {884 * kZoom, 40 * kZoom}};
     window.mapDisplayMouseDown(Qt::RightButton, path[0].x(), path[0].y());
     for (const QPoint& p : path) {
         window.mapDisplayMouseMove(p.x(), p.y());
@@ -52,7 +52,8 @@ void BM_PaintStroke(benchmark::State& state) {
     PaintStroke(window);
     const std::size_t cells = ChangedCells(window);
     state.counters["changed_cells"] = double(cells);
-    state.counters["step_bytes_per_cell"] = double(window.document.history().bytes()) / double(cells);
+    state.counters["step_bytes_per_cell"] =
+        double(window.document.history().bytes()) / double(cells);
     window.undoShortcutActivated();
 }
 

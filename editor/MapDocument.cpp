@@ -103,24 +103,23 @@ void MapDocument::endStroke() {
 }
 
 ChangedCells MapDocument::undo() {
-    const EditStep* step = canUndo() ? history_.toUndo() : nullptr;
-    if (step == nullptr) {
-        return {};
-    }
-    ChangedCells changed = step->replay(
-        false, map_.width, [this](std::uint64_t index, std::uint8_t flags) { setFlags(index, flags); });
-    history_.undone();
-    return changed;
+    return replay(false);
 }
 
 ChangedCells MapDocument::redo() {
-    const EditStep* step = canRedo() ? history_.toRedo() : nullptr;
-    if (step == nullptr) {
+    return replay(true);
+}
+
+// Sets the cells of the step to undo (their flags before it) or to redo (after it).
+ChangedCells MapDocument::replay(bool forward) {
+    if (forward ? !canRedo() : !canUndo()) {
         return {};
     }
-    ChangedCells changed = step->replay(
-        true, map_.width, [this](std::uint64_t index, std::uint8_t flags) { setFlags(index, flags); });
-    history_.redone();
+    const EditStep* step = forward ? history_.toRedo() : history_.toUndo();
+    ChangedCells changed =
+        step->replay(forward, map_.width,
+                     [this](std::uint64_t index, std::uint8_t flags) { setFlags(index, flags); });
+    forward ? history_.redone() : history_.undone();
     return changed;
 }
 

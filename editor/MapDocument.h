@@ -53,6 +53,7 @@ public:
     void setHistoryLimit(std::size_t bytes) { history_.setLimit(bytes); }
 
 private:
+    ChangedCells replay(bool forward);
     TTile& cellAt(std::uint64_t index) const;
     void setFlags(std::uint64_t index, std::uint8_t flags);
 

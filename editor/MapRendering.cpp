@@ -27,8 +27,8 @@ void TfInterface::ShowMap() {
                           std::int64_t(mapImage.height()) == std::int64_t(zoom) * map.height;
     if (sameSize) {
         // A colour change: drawn over in place, which needs no second picture in memory.
-        DrawPicture(document.cells().data(), map.width, map.height, zoom, openColor,
-                    barrierColor, mapImage);
+        DrawPicture(document.cells().data(), map.width, map.height, zoom, openColor, barrierColor,
+                    mapImage);
     } else {
         // The old picture goes first, so a new one never needs the memory of both. If the
         // new one cannot be made, the caller puts a picture back.

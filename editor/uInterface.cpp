@@ -172,8 +172,8 @@ void TfInterface::createShortcuts() {
     undoShortcut = Named(new QShortcut(this), "undoShortcut");
     undoShortcut->setKeys(QKeySequence::Undo);
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                                    QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
         if (!redoKeys.contains(key)) {
             redoKeys << key;
         }
@@ -192,8 +192,10 @@ void TfInterface::connectHandlers() {
     onClick(mnExportAsImage, &TfInterface::mnExportAsImageClick);
     onClick(mnExportAsText, &TfInterface::mnExportAsTextClick);
     onClick(mnAbout, &TfInterface::mnAboutClick);
-    connect(undoShortcut, &QShortcut::activated, this, Guarded([this] { undoShortcutActivated(); }));
-    connect(redoShortcut, &QShortcut::activated, this, Guarded([this] { redoShortcutActivated(); }));
+    connect(undoShortcut, &QShortcut::activated, this,
+            Guarded([this] { undoShortcutActivated(); }));
+    connect(redoShortcut, &QShortcut::activated, this,
+            Guarded([this] { redoShortcutActivated(); }));
 
     connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this] { ZoomLevelSelect(); }));
     connect(BrushSize, &DropDownBox::selected, this, Guarded([this] { BrushSizeSelect(); }));
@@ -284,14 +286,14 @@ void TfInterface::loadFile(const QString& path) {
 void TfInterface::showNewMap(TTessvaleMap newMap) {
     MapDocument opened(std::move(newMap));
     document.swap(opened);
-    OnFailure restore([this, &opened, previousZoom = zoom, previousBrush = brushSize,
-                       wasLoaded = mapLoaded] {
-        document.swap(opened);
-        zoom = previousZoom;
-        brushSize = previousBrush;
-        mapLoaded = wasLoaded;
-        showPictureAfterFailure();
-    });
+    OnFailure restore(
+        [this, &opened, previousZoom = zoom, previousBrush = brushSize, wasLoaded = mapLoaded] {
+            document.swap(opened);
+            zoom = previousZoom;
+            brushSize = previousBrush;
+            mapLoaded = wasLoaded;
+            showPictureAfterFailure();
+        });
     zoom = 1;
     brushSize = 1;
     mapLoaded = true;

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "Dialogs.h"
-#include "QtPrinters.h"
 #include "GatBytes.h"
 #include "ImageView.h"
+#include "QtPrinters.h"
 #include "TempDir.h"
 #include "TessvaleApplication.h"
 #include "uInterface.h"

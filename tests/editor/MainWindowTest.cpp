@@ -231,10 +231,11 @@ TEST_F(MainWindowTest, AFileShorterThanItsHeaderSaysSoOnceAndStaysEditable) {
     EXPECT_TRUE(dialogs->messages.isEmpty());
     openMap(dir.file("cut.gat"));
     openMap(dir.file("header.gat"));
-    EXPECT_EQ(dialogs->messages,
-              (QStringList{"cut.gat holds only 4 of its 3 x 2 cells; the missing cells were filled in.",
-                           "header.gat holds only 0 of its 3 x 2 cells; the missing cells were "
-                           "filled in."}));
+    EXPECT_EQ(
+        dialogs->messages,
+        (QStringList{"cut.gat holds only 4 of its 3 x 2 cells; the missing cells were filled in.",
+                     "header.gat holds only 0 of its 3 x 2 cells; the missing cells were "
+                     "filled in."}));
     EXPECT_TRUE(window->mapLoaded);
     EXPECT_EQ(ControlsOf(*window), kEnabled);
     press(Qt::RightButton, QPoint(1, 1));
@@ -354,11 +355,12 @@ TEST_F(MainWindowTest, EveryBoxShowsItsTextAsTyped) {
     window->mnExitClick();
     AnswerNextDialog<QMessageBox>(note);
     TessvaleApplication::ShowError(QString("%1: File not found").arg(name.c_str()));
-    EXPECT_EQ(shown, (QStringList{
-                         QString("%1 holds only 3 of its 2 x 2 cells; the missing cells were filled in.")
-                             .arg(name.c_str()),
-                         QString("The map %1 has unsaved changes. Save them first?").arg(name.c_str()),
-                         QString("%1: File not found.").arg(name.c_str())}));
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QString("%1 holds only 3 of its 2 x 2 cells; the missing cells were filled in.")
+                      .arg(name.c_str()),
+                  QString("The map %1 has unsaved changes. Save them first?").arg(name.c_str()),
+                  QString("%1: File not found.").arg(name.c_str())}));
     EXPECT_TRUE(window->isVisible());
 }
 

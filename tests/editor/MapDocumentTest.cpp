@@ -44,7 +44,8 @@ protected:
         return MapDocument(std::move(map));
     }
 
-    static void Stroke(MapDocument& document, std::initializer_list<std::pair<QRect, bool>> blocks) {
+    static void Stroke(MapDocument& document,
+                       std::initializer_list<std::pair<QRect, bool>> blocks) {
         document.beginStroke();
         for (const auto& [block, blocked] : blocks) {
             document.paintBlock(block, blocked);
@@ -111,7 +112,8 @@ TEST_F(MapDocumentTest, AStrokeThatChangesNothingIsNoStep) {
     Stroke(document, {{QRect(0, 0, 2, 2), false}});
     Stroke(document, {{QRect(0, 0, 2, 2), false}, {QRect(1, 1, 1, 1), false}});
     EXPECT_EQ(document.history().steps(), 1u);
-    Stroke(document, {{QRect(3, 3, 1, 1), true}, {QRect(3, 3, 1, 1), false}, {QRect(3, 3, 1, 1), true}});
+    Stroke(document,
+           {{QRect(3, 3, 1, 1), true}, {QRect(3, 3, 1, 1), false}, {QRect(3, 3, 1, 1), true}});
     EXPECT_EQ(document.history().steps(), 2u) << "changed back and forth, but changed";
 }
 
@@ -173,7 +175,8 @@ TEST_F(MapDocumentTest, TheHistoryIsCappedAndDropsItsOldestStepsFirst) {
     EXPECT_NE(undone, opened) << "the three oldest strokes stay";
     for (int r = 0; r < 64; ++r) {
         const bool kept = r < 24;
-        EXPECT_EQ(undone.flags[std::size_t(r) * 64] >> 1, kept ? 1 : opened.flags[std::size_t(r) * 64] >> 1)
+        EXPECT_EQ(undone.flags[std::size_t(r) * 64] >> 1,
+                  kept ? 1 : opened.flags[std::size_t(r) * 64] >> 1)
             << "picture row " << r;
     }
     EXPECT_TRUE(document.hasUnsavedChanges()) << "the state opened cannot be reached again";

@@ -89,7 +89,9 @@ protected:
         QCoreApplication::sendEvent(window.get(), &dropped);
         QTest::qWait(0);
     }
-    static QUrl file(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+    static QUrl file(const std::string& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path));
+    }
 
     QMimeData data;
 };

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
-#include <functional>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <functional>
 
 #include "DialogAnswers.h"
 #include "Dialogs.h"
@@ -87,10 +87,10 @@ TEST(WindowTitles, EveryWindowShowsExactlyItsOwnTitle) {
     window.PaintCells(QPoint(1, 1), window.barrierColor, window.document);  // an edit to ask about
     NoteTitleOfNext<QMessageBox>(titles);
     window.mnExitClick();
-    EXPECT_EQ(titles, (QStringList{"Tessvale - Open RO .gat file...",
-                                   "Tessvale - Save RO .gat file...", "Tessvale",
-                                   "Tessvale - Export to image...", "Select Color", "Tessvale",
-                                   "Tessvale"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Tessvale - Open RO .gat file...", "Tessvale - Save RO .gat file...",
+                           "Tessvale", "Tessvale - Export to image...", "Select Color", "Tessvale",
+                           "Tessvale"}));
 
     window.mnAboutClick();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));

@@ -32,16 +32,14 @@ std::vector<QRgb> ExpectedRow(const PictureCells& cells, QRgb open, QRgb barrier
 // Each drawer the processor has, on the same rows: every width up to several vector steps,
 // and colour pairs that differ in every bit or in one.
 TEST(MapPicture, EveryRowDrawerGivesTheSamePixels) {
-    std::vector<std::pair<const char*, DrawRowFunction>> drawers = {
-        {"portable", DrawRowPortable}};
+    std::vector<std::pair<const char*, DrawRowFunction>> drawers = {{"portable", DrawRowPortable}};
     if (DrawRowFunction avx2 = DrawRowAvx2IfSupported()) {
         drawers.emplace_back("avx2", avx2);
     } else {
         std::cout << "this processor has no AVX2; only the portable drawer runs\n";
     }
-    const std::pair<QRgb, QRgb> colours[] = {{0xFFFFFFFFu, 0xFF646464u},
-                                             {0xFF000000u, 0xFFFFFFFFu},
-                                             {0xFF123456u, 0xFF123457u}};
+    const std::pair<QRgb, QRgb> colours[] = {
+        {0xFFFFFFFFu, 0xFF646464u}, {0xFF000000u, 0xFFFFFFFFu}, {0xFF123456u, 0xFF123457u}};
     for (int width = 0; width <= 70; ++width) {
         const PictureCells cells = RandomCells(std::size_t(width), unsigned(width));
         for (const auto& [open, barrier] : colours) {
