@@ -30,9 +30,12 @@ void TfInterface::mnExportAsImageClick() {
         dialogs_->showMessage("The file was not exported successfully.");
         return;
     }
-    if (mapImage.isNull()) {
+    if (map.width == 0 || map.height == 0) {
         dialogs_->showMessage("The map has no cells, so there is no picture to export.");
         return;
+    }
+    if (mapImage.isNull()) {
+        ShowMap();  // an earlier render ran out of memory: try again, or say so
     }
     writePicture(choice->path, choice->filterIndex);
 }

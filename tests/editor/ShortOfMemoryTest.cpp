@@ -75,7 +75,16 @@ TEST_F(ShortOfMemoryTest, WithNoPictureToBeHadTheViewIsEmptyAndTheMapStaysUsable
     release(Qt::RightButton, QPoint(4, 4));
     EXPECT_TRUE(cellAt(2, 2).blocked);
 
+    // An export draws the picture it needs, or says why it cannot.
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("a.bmp")), 1});
+    window->mnExportAsImage->trigger();
+    EXPECT_EQ(errors, (QStringList{"Out of memory.", "Out of memory."}));
     SetAvailableMemoryForTesting(nullptr);
+    dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("a.bmp")), 1});
+    window->mnExportAsImage->trigger();
+    EXPECT_EQ(window->mapImage.size(), pictureAt(2));
+    EXPECT_EQ(ReadBytes(dir.file("a.bmp")).size(), 54u + 800 * 600 * 3);
+
     chooseZoom(1);
     EXPECT_EQ(window->mapImage.size(), pictureAt(1));
     EXPECT_TRUE(pictureMatchesMap());
