@@ -1,0 +1,22 @@
+#pragma once
+
+// A whole run of tessvale-export: the maps listed, their outputs planned, the jobs started,
+// and every result printed in the input order, so that two runs over the same maps print
+// the same lines whatever the number of jobs.
+
+#include <cstdio>
+
+#include "ExportOptions.h"
+
+namespace tessvale {
+
+struct Console {
+    std::FILE* out = stdout;  // --info lines
+    std::FILE* err = stderr;  // errors, the progress bar and the summary
+    bool progress = false;    // err is a terminal: draw the progress bar on it
+};
+
+// The exit status: 0 when every map succeeded, 1 when any failed.
+int RunExport(const ExportOptions& options, const Console& console);
+
+}  // namespace tessvale
