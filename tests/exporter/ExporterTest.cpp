@@ -16,7 +16,7 @@
 #include "GatBytes.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
-#include "RunExporter.h"
+#include "RunProgram.h"
 #include "TempDir.h"
 #include "uGatPort2.h"
 
@@ -73,6 +73,16 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder = {}) {
+    args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
+    return RunProgram(args, folder);
+}
+
+ProgramRun RunExporterOnTerminal(std::vector<std::string> args) {
+    args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
+    return RunOnTerminal(args);
 }
 
 std::vector<std::string> TempDirEntries(const fs::path& folder) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the real tessvale-export program and collects what it prints.
+// Runs a program, one of ours or a system tool, and collects what it prints.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +23,6 @@ struct ProgramRun {
 };
 
 inline std::vector<char*> Argv(std::vector<std::string>& args) {
-    args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -39,8 +38,9 @@ inline int ExitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Standard input is /dev/null, as in CI; folder is the working folder, if given.
-inline ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder = {}) {
+// args[0] is the program, a path or a name looked up in PATH. Standard input is /dev/null,
+// as in CI; folder is the working folder, if given.
+inline ProgramRun RunProgram(std::vector<std::string> args, const std::string& folder = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         return {};
@@ -55,7 +55,7 @@ inline ProgramRun RunExporter(std::vector<std::string> args, const std::string& 
     }
     std::vector<char*> argv = Argv(args);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -88,13 +88,13 @@ inline ProgramRun RunExporter(std::vector<std::string> args, const std::string& 
     return run;
 }
 
-// The same with standard error (and output) on a terminal: what a person at one sees.
-inline ProgramRun RunExporterOnTerminal(std::vector<std::string> args) {
+// The same with standard output and error on a terminal: what a person at one sees, in err.
+inline ProgramRun RunOnTerminal(std::vector<std::string> args) {
     std::vector<char*> argv = Argv(args);
     int terminal = -1;
     const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ProgramRun run;
