@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kCellSize = 20;
 constexpr std::size_t kTypeOffset = 16;
-// Cells read at a time: about a megabyte, which stays in the cache while it is decoded.
-constexpr std::size_t kCellsPerBlock = 52428;
+// Cells read at a time: 128 kB, which stays in the second-level cache while it is decoded.
+constexpr std::size_t kCellsPerBlock = 6553;
 
 std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
     std::uint32_t value;
