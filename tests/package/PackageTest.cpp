@@ -1,4 +1,5 @@
-// The Debian package, made by CPack from this build as scripts/package makes it.
+// The Debian package, made by CPack from this build as scripts/package makes it (the test
+// package_made, which CTest runs first).
 
 #include <gtest/gtest.h>
 
@@ -13,53 +14,28 @@
 namespace tessvale::testing {
 namespace {
 
-class PackageTest : public ::testing::Test {
-protected:
-    // One package for all the checks: making it takes a few seconds.
-    static void SetUpTestSuite() {
-        folder_ = new TempDir;
-        const ProgramRun run = RunProgram(
-            {TESSVALE_CPACK, "--config", TESSVALE_CPACK_CONFIG, "-B", folder_->path().string()});
-        made_ = run.status == 0;
-        log_ = run.out + run.err;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made_) << log_; }
+const std::string kDeb = TESSVALE_PACKAGE_FOLDER "/tessvale_1.0.1.0_amd64.deb";
 
-    static std::string Deb() { return folder_->file("tessvale_1.0.1.0_amd64.deb"); }
-
-    // `dpkg-deb -f`: every field, by name.
-    static std::map<std::string, std::string> Fields() {
-        const ProgramRun run = RunProgram({"dpkg-deb", "-f", Deb()});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::map<std::string, std::string> fields;
-        std::string name;
-        std::istringstream in(run.out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.starts_with(" ")) {
-                fields[name] += "\n" + line;  // a continuation of the field before
-            } else if (const auto colon = line.find(": "); colon != std::string::npos) {
-                name = line.substr(0, colon);
-                fields[name] = line.substr(colon + 2);
-            }
+// `dpkg-deb -f`: every field, by name.
+std::map<std::string, std::string> Fields() {
+    const ProgramRun run = RunProgram({"dpkg-deb", "-f", kDeb});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> fields;
+    std::string name;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(" ")) {
+            fields[name] += "\n" + line;  // a continuation of the field before
+        } else if (const auto colon = line.find(": "); colon != std::string::npos) {
+            name = line.substr(0, colon);
+            fields[name] = line.substr(colon + 2);
         }
-        return fields;
     }
+    return fields;
+}
 
-    static TempDir* folder_;
-    static bool made_;
-    static std::string log_;
-};
-
-TempDir* PackageTest::folder_ = nullptr;
-bool PackageTest::made_ = false;
-std::string PackageTest::log_;
-
-TEST_F(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
-    const ProgramRun run = RunProgram({"dpkg-deb", "-c", Deb()});
+TEST(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
+    const ProgramRun run = RunProgram({"dpkg-deb", "-c", kDeb});
     ASSERT_EQ(run.status, 0) << run.err;
     const struct {
         const char* path;
@@ -90,7 +66,7 @@ TEST_F(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
     }
 }
 
-TEST_F(PackageTest, FieldsNameThePackageAndTheLibrariesItNeeds) {
+TEST(PackageTest, FieldsNameThePackageAndTheLibrariesItNeeds) {
     const std::map<std::string, std::string> fields = Fields();
     EXPECT_EQ(fields.at("Package"), "tessvale");
     EXPECT_EQ(fields.at("Version"), "1.0.1.0");
@@ -111,10 +87,10 @@ TEST_F(PackageTest, FieldsNameThePackageAndTheLibrariesItNeeds) {
     }
 }
 
-TEST_F(PackageTest, InstallsIntoAFolderWithWorkingPrograms) {
+TEST(PackageTest, InstallsIntoAFolderWithWorkingPrograms) {
     // Unpacked, not installed: the test leaves the machine as it was.
     const TempDir root;
-    ProgramRun run = RunProgram({"dpkg-deb", "-x", Deb(), root.path().string()});
+    ProgramRun run = RunProgram({"dpkg-deb", "-x", kDeb, root.path().string()});
     ASSERT_EQ(run.status, 0) << run.err;
     run = RunProgram({root.file("usr/bin/tessvale-export"), "--version"});
     EXPECT_EQ(run.status, 0) << run.err;
