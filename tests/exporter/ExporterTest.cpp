@@ -193,6 +193,11 @@ TEST(ExporterTest, PicturesGoBesideEachMapOrIntoTheOutputFolder) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Sorted(TempDirEntries(dir.path() / "new/pictures")),
               (std::vector<std::string>{"a.b.bmp", "c.bmp"}));
+
+    // An output folder that cannot be made fails the run before any map is read.
+    run = RunExporter({"-o", "c.gat/pictures", "c.gat"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tessvale-export: c.gat/pictures: Invalid filename\n");
 }
 
 TEST(ExporterTest, FoldersStandForTheirMapsAndRecursiveForTheirSubfolders) {
