@@ -33,12 +33,12 @@ public:
         changed_.notify_one();
     }
 
-    // Waits until the result at index is there, or a little while has passed (for the
-    // progress bar). Returns it when it is there.
-    std::optional<MapResult> take(std::size_t index, std::size_t& finished) {
+    // Waits until the result at index is there, or wait has passed (for the progress bar
+    // and for a stop). Returns it when it is there.
+    std::optional<MapResult> take(std::size_t index, std::size_t& finished,
+                                  std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::milliseconds(100),
-                          [&] { return results_[index].has_value(); });
+        changed_.wait_for(lock, wait, [&] { return results_[index].has_value(); });
         finished = finished_;
         if (!results_[index]) {
             return std::nullopt;
@@ -83,11 +83,12 @@ int RunExport(const ExportOptions& options, const Console& console) {
     const std::vector<PlannedMap> plan =
         PlanOutputs(ListMaps(options.paths, options.recursive), options);
 
+    const auto stopped = [&console] { return console.stop != nullptr && console.stop->load(); };
     ResultBoard board(plan.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         MapJob job(options);
-        for (std::size_t i; (i = next.fetch_add(1)) < plan.size();) {
+        for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < plan.size();) {
             board.put(i, job.run(plan[i]));
         }
     };
@@ -110,21 +111,25 @@ int RunExport(const ExportOptions& options, const Console& console) {
         bar->show(0, true);
     }
     std::size_t failed = 0;
-    for (std::size_t printed = 0; printed < plan.size();) {
+    const auto report = [&](const MapResult& result) {
+        if (bar && (!result.error.empty() || !result.info.empty())) {
+            bar->clear();  // out may be the same terminal
+        }
+        if (!result.error.empty()) {
+            ++failed;
+            std::fprintf(console.err, "%s\n", result.error.c_str());
+        }
+        if (!result.info.empty()) {
+            std::fprintf(console.out, "%s\n", result.info.c_str());
+        }
+    };
+    std::size_t printed = 0;
+    while (printed < plan.size() && !stopped()) {
         std::size_t finished = 0;
-        std::optional<MapResult> result = board.take(printed, finished);
-        if (result) {
+        if (std::optional<MapResult> result =
+                board.take(printed, finished, std::chrono::milliseconds(100))) {
+            report(*result);
             ++printed;
-            if (bar && (!result->error.empty() || !result->info.empty())) {
-                bar->clear();  // out may be the same terminal
-            }
-            if (!result->error.empty()) {
-                ++failed;
-                std::fprintf(console.err, "%s\n", result->error.c_str());
-            }
-            if (!result->info.empty()) {
-                std::fprintf(console.out, "%s\n", result->info.c_str());
-            }
         }
         if (bar) {
             bar->show(finished);
@@ -133,17 +138,33 @@ int RunExport(const ExportOptions& options, const Console& console) {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    // After a stop: the maps the jobs finished, which are those they had begun.
+    for (std::size_t finished = 0; printed < plan.size(); ++printed) {
+        std::optional<MapResult> result = board.take(printed, finished, {});
+        if (!result) {
+            break;
+        }
+        report(*result);
+    }
     std::fflush(console.out);
 
     if (bar) {
         bar->clear();
     }
-    if (!options.quiet) {
+    const bool interrupted = printed < plan.size();
+    if (!options.quiet || interrupted) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(console.err, "%s %s, %zu failed in %s\n",
-                     Plural(plan.size() - failed, "map").c_str(),
-                     options.info ? "read" : "exported", failed, FormatSeconds(seconds).c_str());
+        std::string summary = Plural(printed - failed, "map") +
+                              (options.info ? " read, " : " exported, ") + std::to_string(failed) +
+                              " failed in " + FormatSeconds(seconds);
+        if (interrupted) {
+            summary += "; stopped, " + std::to_string(plan.size() - printed) + " not done";
+        }
+        std::fprintf(console.err, "%s\n", summary.c_str());
+    }
+    if (interrupted) {
+        return kInterruptedStatus;
     }
     return failed == 0 ? 0 : 1;
 }

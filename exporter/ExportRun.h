@@ -4,6 +4,7 @@
 // and every result printed in the input order, so that two runs over the same maps print
 // the same lines whatever the number of jobs.
 
+#include <atomic>
 #include <cstdio>
 
 #include "ExportOptions.h"
@@ -14,9 +15,16 @@ struct Console {
     std::FILE* out = stdout;  // --info lines
     std::FILE* err = stderr;  // errors, the progress bar and the summary
     bool progress = false;    // err is a terminal: draw the progress bar on it
+    // Set (by a signal handler, say) to stop: the jobs finish the maps they are on, so that
+    // no temporary file is left, and start no others.
+    const std::atomic<bool>* stop = nullptr;
 };
 
-// The exit status: 0 when every map succeeded, 1 when any failed.
+// The exit status for a run that was stopped: that of a program ended by Ctrl+C.
+constexpr int kInterruptedStatus = 130;
+
+// The exit status: 0 when every map succeeded, 1 when any failed, kInterruptedStatus when
+// the run was stopped first.
 int RunExport(const ExportOptions& options, const Console& console);
 
 }  // namespace tessvale

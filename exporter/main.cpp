@@ -1,10 +1,12 @@
 // tessvale-export: pictures of many .gat maps from the command line, with no display.
 
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -21,6 +23,25 @@ int CoreCount() {
         return CPU_COUNT(&cores);
     }
     return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void requestStop(int) {
+    stopRequested.store(true);
+}
+
+// Ctrl+C or a kill lets the maps being written finish, so that no temporary file is left
+// behind; a second one ends the program at once.
+void stopCleanlyOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -49,7 +70,9 @@ int main(int argc, char** argv) {
         case Action::Run:
             break;
     }
+    stopCleanlyOnSignals();
     tessvale::Console console;
     console.progress = ::isatty(STDERR_FILENO) == 1;
+    console.stop = &stopRequested;
     return tessvale::RunExport(command.options, console);
 }

@@ -1,6 +1,8 @@
 // The real tessvale-export program, run as a script would run it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <QImage>
@@ -8,10 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "GatBytes.h"
 #include "MapPicture.h"
@@ -68,6 +72,11 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string ReadText(const std::string& path) {
+    const Bytes bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -471,6 +480,63 @@ TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
     EXPECT_NE(run.err.find("1 map exported, 1 failed in "), std::string::npos) << run.err;
     run = RunExporterOnTerminal({"-q", dir.file("a.gat")});
     EXPECT_EQ(run.err, "");
+}
+
+TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+    // Noise at zoom 16 takes a while to compress, so the run is still going when stopped.
+    const TempDir dir;
+    fs::create_directory(dir.path() / "maps");
+    for (int i = 0; i < 30; ++i) {
+        WriteBytes(dir.file("maps/m" + std::to_string(100 + i) + ".gat"),
+                   RandomMap(300, 300, unsigned(i)));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.file("err").c_str(), O_WRONLY | O_CREAT,
+                                     0644);
+    std::vector<std::string> args = {
+        TESSVALE_EXPORT_PROGRAM, "-j", "2", "-z", "16", "-o", dir.file("out"), dir.file("maps")};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto pictures = [&] {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "out", ignored)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto anyPicture = [&] {
+        const std::vector<std::string> names = pictures();
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.ends_with(".png"); });
+    };
+    while (!anyPicture() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(ExitStatus(pid), 130);
+
+    const std::vector<std::string> left = pictures();
+    EXPECT_LT(left.size(), 30u);
+    for (const std::string& name : left) {
+        EXPECT_FALSE(name.starts_with(".")) << "a temporary file is left: " << name;
+    }
+    const std::vector<std::string> err = Lines(ReadText(dir.file("err")));
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        err[0], std::regex(R"(\d+ maps? exported, 0 failed in \d+\.\d s; stopped, \d+ not done)")))
+        << err[0];
+    EXPECT_EQ(err[0].substr(0, err[0].find(' ')), std::to_string(left.size()));
 }
 
 }  // namespace
