@@ -1,5 +1,6 @@
 // tessvale-export's speed: a folder of 160 maps of 400 x 400 to PNG at zoom 1, with one and
-// with two jobs, against reading the same files with one read() each.
+// with two jobs, against reading the same files with one read() each. The folders are made
+// in the temporary folder (TMPDIR).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -103,7 +104,10 @@ void BM_ReadEachMapOnce(benchmark::State& state) {
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ExportFolderToPng(benchmark::State& state) {
+// One run of tessvale-export over the folder per iteration. A first export writes new
+// pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
+// data of a file renamed over another out at once.
+void ExportFolder(benchmark::State& state, bool replacing) {
     const Folders& folders = TheFolders();
     ExportOptions options;
     options.paths = {folders.maps.string()};
@@ -114,7 +118,16 @@ void BM_ExportFolderToPng(benchmark::State& state) {
     options.quiet = true;
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     const Console console{nowhere, nowhere, false};
+    if (replacing && RunExport(options, console) != 0) {
+        state.SkipWithError("a map failed");
+    }
     for (auto _ : state) {
+        if (!replacing) {
+            state.PauseTiming();
+            fs::remove_all(folders.out);
+            fs::create_directory(folders.out);
+            state.ResumeTiming();
+        }
         if (RunExport(options, console) != 0) {
             state.SkipWithError("a map failed");
             break;
@@ -123,6 +136,14 @@ void BM_ExportFolderToPng(benchmark::State& state) {
     std::fclose(nowhere);
     state.counters["maps/s"] =
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ExportFolderToPng(benchmark::State& state) {
+    ExportFolder(state, false);
+}
+
+void BM_ReexportFolderToPng(benchmark::State& state) {
+    ExportFolder(state, true);
 }
 
 // For comparison: the editor's loader builds every cell's full record.
@@ -139,6 +160,12 @@ void BM_LoadMapEachMap(benchmark::State& state) {
 
 BENCHMARK(BM_ReadEachMapOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportFolderToPng)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReexportFolderToPng)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(2)
