@@ -46,4 +46,10 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
     file.commit();
 }
 
+void WritePngFile(const CellPicture& picture, const std::string& path, Durability durability) {
+    LazyFileSink file(path, durability);
+    WritePng(picture, file);
+    file.commit();
+}
+
 }  // namespace tessvale

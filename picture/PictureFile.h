@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileIo.h"
+#include "PngFile.h"
 
 namespace tessvale {
 
@@ -16,5 +17,9 @@ enum class PictureFormat { Bmp, Jpeg };
 // an existing file only when complete. Throws the encoder's or the file's error.
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
                       Durability durability = Durability::Flushed);
+
+// The same for a PNG drawn straight from the cells (PngFile.h).
+void WritePngFile(const CellPicture& picture, const std::string& path,
+                  Durability durability = Durability::Flushed);
 
 }  // namespace tessvale

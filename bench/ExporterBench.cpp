@@ -1,0 +1,177 @@
+// tessvale-export's speed: a folder of 160 maps of 400 x 400 to PNG at zoom 1, with one and
+// with two jobs, against reading the same files with one read() each. The folders are made
+// in the temporary folder (TMPDIR).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ExportRun.h"
+#include "uGatPort2.h"
+
+namespace tessvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaps = 160;
+constexpr int kSide = 400;
+constexpr std::size_t kFileSize = 14 + std::size_t(20) * kSide * kSide;
+
+// Maps as a server keeps them: walls and buildings in runs of cells, some scattered
+// obstacles, and type values besides 0 and 1 as real maps have.
+std::vector<char> MapBytes(unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> types(std::size_t(kSide) * kSide, 0);
+    for (int block = 0; block < 60; ++block) {
+        const int x0 = int(random() % kSide), y0 = int(random() % kSide);
+        const int w = 5 + int(random() % 40), h = 5 + int(random() % 40);
+        const std::uint8_t type = random() % 4 == 0 ? 5 : 1;
+        for (int y = y0; y < std::min(kSide, y0 + h); ++y) {
+            for (int x = x0; x < std::min(kSide, x0 + w); ++x) {
+                types[std::size_t(y) * kSide + x] = type;
+            }
+        }
+    }
+    for (int i = 0; i < kSide * kSide / 50; ++i) {
+        types[random() % types.size()] = 1;
+    }
+    std::vector<char> bytes(kFileSize);
+    std::memcpy(bytes.data(), "GRAT\x01\x02", 6);
+    const std::int32_t side = kSide;
+    std::memcpy(bytes.data() + 6, &side, 4);
+    std::memcpy(bytes.data() + 10, &side, 4);
+    for (std::size_t c = 0; c < types.size(); ++c) {
+        char* cell = bytes.data() + 14 + 20 * c;
+        const float heights[4] = {float(c % 7), float(c % 5), -1.5f, 0.25f};
+        std::memcpy(cell, heights, 16);
+        cell[16] = char(types[c]);
+    }
+    return bytes;
+}
+
+// The folder of maps and the output folder, made once and removed at exit.
+struct Folders {
+    fs::path root =
+        fs::temp_directory_path() / ("tessvale-exporter-bench-" + std::to_string(::getpid()));
+    fs::path maps = root / "maps";
+    fs::path out = root / "out";
+    std::vector<std::string> files;
+
+    Folders() {
+        fs::create_directories(maps);
+        fs::create_directories(out);
+        for (int i = 0; i < kMaps; ++i) {
+            const std::vector<char> bytes = MapBytes(unsigned(i));
+            char name[32];
+            std::snprintf(name, sizeof name, "map%03d.gat", i);
+            files.push_back((maps / name).string());
+            std::ofstream(files.back(), std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
+        }
+    }
+    ~Folders() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+const Folders& TheFolders() {
+    static const Folders folders;
+    return folders;
+}
+
+// The least any reader of these maps must do: open, one read() of the whole file, close.
+void BM_ReadEachMapOnce(benchmark::State& state) {
+    const Folders& folders = TheFolders();
+    std::vector<char> buffer(kFileSize);
+    for (auto _ : state) {
+        for (const std::string& file : folders.files) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+            ::close(fd);
+        }
+    }
+    state.counters["maps/s"] =
+        benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One run of tessvale-export over the folder per iteration. A first export writes new
+// pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
+// data of a file renamed over another out at once.
+void ExportFolder(benchmark::State& state, bool replacing) {
+    const Folders& folders = TheFolders();
+    ExportOptions options;
+    options.paths = {folders.maps.string()};
+    options.outputFolder = folders.out.string();
+    options.format = ExportFormat::Png;
+    options.zoom = 1;
+    options.jobs = int(state.range(0));
+    options.quiet = true;
+    std::FILE* nowhere = std::fopen("/dev/null", "w");
+    const Console console{nowhere, nowhere, false};
+    if (replacing && RunExport(options, console) != 0) {
+        state.SkipWithError("a map failed");
+    }
+    for (auto _ : state) {
+        if (!replacing) {
+            state.PauseTiming();
+            fs::remove_all(folders.out);
+            fs::create_directory(folders.out);
+            state.ResumeTiming();
+        }
+        if (RunExport(options, console) != 0) {
+            state.SkipWithError("a map failed");
+            break;
+        }
+    }
+    std::fclose(nowhere);
+    state.counters["maps/s"] =
+        benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ExportFolderToPng(benchmark::State& state) {
+    ExportFolder(state, false);
+}
+
+void BM_ReexportFolderToPng(benchmark::State& state) {
+    ExportFolder(state, true);
+}
+
+// For comparison: the editor's loader builds every cell's full record.
+void BM_LoadMapEachMap(benchmark::State& state) {
+    const Folders& folders = TheFolders();
+    for (auto _ : state) {
+        for (const std::string& file : folders.files) {
+            TTessvaleMap map;
+            LoadMap(file, map);
+            benchmark::DoNotOptimize(map.tiles.row(0));
+        }
+    }
+}
+
+BENCHMARK(BM_ReadEachMapOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportFolderToPng)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReexportFolderToPng)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadMapEachMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace tessvale

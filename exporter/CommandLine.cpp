@@ -1,0 +1,151 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
+#include <limits>
+
+namespace tessvale {
+namespace {
+
+constexpr int kMaxZoom = 16;
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// RRGGBB, as a web colour is written, to the editor's 0x00BBGGRR.
+bool ParseColor(const QString& text, TColor& color) {
+    static const QRegularExpression hex("^[0-9A-Fa-f]{6}$");
+    if (!hex.match(text).hasMatch()) {
+        return false;
+    }
+    const TColor rgb = text.toUInt(nullptr, 16);
+    color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    return true;
+}
+
+bool ParseCount(const QString& text, int least, int most, int& value) {
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < least || number > most) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Writes the picture of each .gat map, as the Tessvale editor draws it, to NAME.png, "
+        "NAME.bmp or NAME.jpg beside the map or in the output folder. An existing picture "
+        "is replaced whole; a map that fails is reported and the others go on.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption format(
+        {"f", "format"}, "Picture format: png, bmp or jpeg (default png).", "format", "png");
+    const QCommandLineOption zoom({"z", "zoom"}, "Pixels a cell, 1 to 16 (default 1).", "N", "1");
+    const QCommandLineOption openColor("open-color", "Colour of open cells (default FFFFFF).",
+                                       "RRGGBB", "FFFFFF");
+    const QCommandLineOption barrierColor(
+        "barrier-color", "Colour of barrier cells (default 646464).", "RRGGBB", "646464");
+    const QCommandLineOption output({"o", "output"},
+                                    "Folder for the pictures (default: beside each map).", "DIR");
+    const QCommandLineOption jobs({"j", "jobs"},
+                                  QString("Maps worked on at once (default: the number of cores, "
+                                          "%1).")
+                                      .arg(defaultJobs),
+                                  "N");
+    const QCommandLineOption recursive({"r", "recursive"},
+                                       "Take the *.gat files of the folders' subfolders too.");
+    const QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
+    const QCommandLineOption info(
+        "info",
+        "Export nothing; print a line per map: its path, header bytes, size, the number of "
+        "cells of each type and of barriers.");
+    const QCommandLineOption json("json", "With --info, one JSON object a line.");
+    parser.addOptions(
+        {format, zoom, openColor, barrierColor, output, jobs, recursive, quiet, info, json});
+    parser.addPositionalArgument(
+        "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
+        "PATH...");
+
+    CommandLine result;
+    result.helpText = parser.helpText();
+    const auto usageError = [&result](const QString& message) {
+        result.action = CommandLine::Action::UsageError;
+        result.error = message;
+        return result;
+    };
+    if (!parser.parse(arguments)) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::ShowVersion;
+        return result;
+    }
+    if (parser.isSet(help) || parser.isSet("help-all")) {
+        result.action = CommandLine::Action::ShowHelp;
+        return result;
+    }
+
+    ExportOptions& options = result.options;
+    const QString formatName = parser.value(format);
+    if (formatName == "png") {
+        options.format = ExportFormat::Png;
+    } else if (formatName == "bmp") {
+        options.format = ExportFormat::Bmp;
+    } else if (formatName == "jpeg") {
+        options.format = ExportFormat::Jpeg;
+    } else {
+        return usageError(QString("Unknown format '%1': choose png, bmp or jpeg.").arg(formatName));
+    }
+    if (!ParseCount(parser.value(zoom), 1, kMaxZoom, options.zoom)) {
+        return usageError(QString("The zoom must be a whole number from 1 to %1, not '%2'.")
+                              .arg(kMaxZoom)
+                              .arg(parser.value(zoom)));
+    }
+    if (!ParseColor(parser.value(openColor), options.openColor)) {
+        return usageError(QString("The open colour must be six hex digits RRGGBB, not '%1'.")
+                              .arg(parser.value(openColor)));
+    }
+    if (!ParseColor(parser.value(barrierColor), options.barrierColor)) {
+        return usageError(QString("The barrier colour must be six hex digits RRGGBB, not '%1'.")
+                              .arg(parser.value(barrierColor)));
+    }
+    options.jobs = defaultJobs;
+    if (parser.isSet(jobs) &&
+        !ParseCount(parser.value(jobs), 1, std::numeric_limits<int>::max(), options.jobs)) {
+        return usageError(
+            QString("The number of jobs must be a whole number of at least 1, not '%1'.")
+                .arg(parser.value(jobs)));
+    }
+    if (parser.isSet(output)) {
+        if (parser.value(output).isEmpty()) {
+            return usageError("The output folder's name is empty.");
+        }
+        options.outputFolder = LocalPath(parser.value(output));
+    }
+    options.recursive = parser.isSet(recursive);
+    options.quiet = parser.isSet(quiet);
+    options.info = parser.isSet(info);
+    options.json = parser.isSet(json);
+    if (options.json && !options.info) {
+        return usageError("--json goes with --info.");
+    }
+    for (const QString& path : parser.positionalArguments()) {
+        if (path.isEmpty()) {
+            return usageError("A map's path is empty.");
+        }
+        options.paths.push_back(LocalPath(path));
+    }
+    if (options.paths.empty()) {
+        return usageError("No map or folder given.");
+    }
+    return result;
+}
+
+}  // namespace tessvale

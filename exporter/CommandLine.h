@@ -1,0 +1,23 @@
+#pragma once
+
+// tessvale-export's command line, read with QCommandLineParser.
+
+#include <QStringList>
+
+#include "ExportOptions.h"
+
+namespace tessvale {
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+    Action action = Action::Run;
+    ExportOptions options;
+    QString error;     // for UsageError: one line saying what is wrong
+    QString helpText;  // the usage, for ShowHelp and UsageError
+};
+
+// arguments are the whole command line, the program's name first. defaultJobs stands in for
+// an -j not given.
+CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs);
+
+}  // namespace tessvale

@@ -1,0 +1,172 @@
+#include "ExportRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "MapJob.h"
+#include "MapList.h"
+#include "OutputPlan.h"
+#include "ProgressBar.h"
+
+namespace tessvale {
+namespace {
+
+// Results as the jobs finish them, handed to the printing thread in any order.
+class ResultBoard {
+public:
+    explicit ResultBoard(std::size_t count) : results_(count) {}
+
+    void put(std::size_t index, MapResult result) {
+        {
+            const std::lock_guard lock(mutex_);
+            results_[index] = std::move(result);
+            ++finished_;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits until the result at index is there, or wait has passed (for the progress bar
+    // and for a stop). Returns it when it is there.
+    std::optional<MapResult> take(std::size_t index, std::size_t& finished,
+                                  std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, wait, [&] { return results_[index].has_value(); });
+        finished = finished_;
+        if (!results_[index]) {
+            return std::nullopt;
+        }
+        std::optional<MapResult> result = std::move(results_[index]);
+        results_[index].reset();
+        return result;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<MapResult>> results_;
+    std::size_t finished_ = 0;
+};
+
+std::string Plural(std::size_t count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// The output folder is made when it is missing, as mkdir -p would.
+bool MakeOutputFolder(const std::string& folder, const Console& console) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        const int code = error ? error.value() : ENOTDIR;
+        std::fprintf(console.err, "tessvale-export: %s: %s\n", folder.c_str(),
+                     InOutMessage(code, folder).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options, const Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!options.info && !options.outputFolder.empty() &&
+        !MakeOutputFolder(options.outputFolder, console)) {
+        return 1;
+    }
+    const std::vector<PlannedMap> plan =
+        PlanOutputs(ListMaps(options.paths, options.recursive), options);
+
+    const auto stopped = [&console] { return console.stop != nullptr && console.stop->load(); };
+    ResultBoard board(plan.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        MapJob job(options);
+        for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < plan.size();) {
+            board.put(i, job.run(plan[i]));
+        }
+    };
+    const std::size_t jobCount = std::min<std::size_t>(std::max(options.jobs, 1), plan.size());
+    std::vector<std::thread> workers;
+    for (std::size_t j = 0; j < jobCount; ++j) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the system has no more threads for us; the ones started do the work
+        }
+    }
+    if (workers.empty()) {
+        work();  // not even one thread: the whole run on this one, then the printing
+    }
+
+    std::optional<ProgressBar> bar;
+    if (console.progress && !options.quiet) {
+        bar.emplace(console.err, plan.size());
+        bar->show(0, true);
+    }
+    std::size_t failed = 0;
+    const auto report = [&](const MapResult& result) {
+        if (bar && (!result.error.empty() || !result.info.empty())) {
+            bar->clear();  // out may be the same terminal
+        }
+        if (!result.error.empty()) {
+            ++failed;
+            std::fprintf(console.err, "%s\n", result.error.c_str());
+        }
+        if (!result.info.empty()) {
+            std::fprintf(console.out, "%s\n", result.info.c_str());
+        }
+    };
+    std::size_t printed = 0;
+    while (printed < plan.size() && !stopped()) {
+        std::size_t finished = 0;
+        if (std::optional<MapResult> result =
+                board.take(printed, finished, std::chrono::milliseconds(100))) {
+            report(*result);
+            ++printed;
+        }
+        if (bar) {
+            bar->show(finished);
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    // After a stop: the maps the jobs finished, which are those they had begun.
+    for (std::size_t finished = 0; printed < plan.size(); ++printed) {
+        std::optional<MapResult> result = board.take(printed, finished, {});
+        if (!result) {
+            break;
+        }
+        report(*result);
+    }
+    std::fflush(console.out);
+
+    if (bar) {
+        bar->clear();
+    }
+    const bool interrupted = printed < plan.size();
+    if (!options.quiet || interrupted) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string summary = Plural(printed - failed, "map") +
+                              (options.info ? " read, " : " exported, ") + std::to_string(failed) +
+                              " failed in " + FormatSeconds(seconds);
+        if (interrupted) {
+            summary += "; stopped, " + std::to_string(plan.size() - printed) + " not done";
+        }
+        std::fprintf(console.err, "%s\n", summary.c_str());
+    }
+    if (interrupted) {
+        return kInterruptedStatus;
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace tessvale

@@ -1,0 +1,30 @@
+#pragma once
+
+// A whole run of tessvale-export: the maps listed, their outputs planned, the jobs started,
+// and every result printed in the input order, so that two runs over the same maps print
+// the same lines whatever the number of jobs.
+
+#include <atomic>
+#include <cstdio>
+
+#include "ExportOptions.h"
+
+namespace tessvale {
+
+struct Console {
+    std::FILE* out = stdout;  // --info lines
+    std::FILE* err = stderr;  // errors, the progress bar and the summary
+    bool progress = false;    // err is a terminal: draw the progress bar on it
+    // Set (by a signal handler, say) to stop: the jobs finish the maps they are on, so that
+    // no temporary file is left, and start no others.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The exit status for a run that was stopped: that of a program ended by Ctrl+C.
+constexpr int kInterruptedStatus = 130;
+
+// The exit status: 0 when every map succeeded, 1 when any failed, kInterruptedStatus when
+// the run was stopped first.
+int RunExport(const ExportOptions& options, const Console& console);
+
+}  // namespace tessvale

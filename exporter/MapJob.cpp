@@ -1,0 +1,64 @@
+#include "MapJob.h"
+
+#include <new>
+
+#include "BmpFile.h"
+#include "MapInfo.h"
+#include "MapPicture.h"
+#include "PictureFile.h"
+
+namespace tessvale {
+
+MapResult MapJob::run(const PlannedMap& map) {
+    MapResult result;
+    if (!map.error.empty()) {
+        result.error = map.path + ": " + map.error;
+        return result;
+    }
+    try {
+        reader_.read(map.path, options_.info, cells_);
+        if (options_.info) {
+            result.info = options_.json ? InfoJson(map.path, cells_) : InfoText(map.path, cells_);
+        } else {
+            exportPicture(map);
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = map.path + ": Out of memory";
+    } catch (const std::exception& error) {
+        result.error = map.path + ": " + error.what();
+    }
+    return result;
+}
+
+// The editor's drawing and files: the same functions, so the same bytes.
+void MapJob::exportPicture(const PlannedMap& map) {
+    const int width = cells_.width, height = cells_.height, zoom = options_.zoom;
+    if (width == 0 || height == 0) {
+        throw std::runtime_error("The map has no cells, so there is no picture to export.");
+    }
+    if (options_.format == ExportFormat::Png) {
+        WritePngFile(
+            {cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor},
+            map.output, Durability::Unflushed);
+        return;
+    }
+    const std::int64_t pictureWidth = std::int64_t(zoom) * width;
+    const std::int64_t pictureHeight = std::int64_t(zoom) * height;
+    // Refused before drawing, so a huge picture is not drawn only to be refused.
+    if (options_.format == ExportFormat::Bmp &&
+        (pictureWidth > INT32_MAX || pictureHeight > INT32_MAX ||
+         !BmpFileSize(int(pictureWidth), int(pictureHeight)))) {
+        throw std::runtime_error("The picture is too large for a BMP file.");
+    }
+    if (picture_.width() != pictureWidth || picture_.height() != pictureHeight) {
+        picture_ = QImage();  // one picture at a time
+        picture_ = NewPicture(pictureWidth, pictureHeight);
+    }
+    DrawPicture(cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor,
+                picture_);
+    WritePictureFile(
+        picture_, options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg,
+        map.output, Durability::Unflushed);
+}
+
+}  // namespace tessvale

@@ -1,0 +1,36 @@
+#pragma once
+
+// One worker's share of a run: it exports (or describes) one map at a time, keeping the map
+// and the picture buffers for the next one.
+
+#include <QImage>
+#include <string>
+
+#include "ExportOptions.h"
+#include "MapCellsReader.h"
+#include "OutputPlan.h"
+
+namespace tessvale {
+
+struct MapResult {
+    std::string info;   // the --info line
+    std::string error;  // "PATH: MESSAGE"; empty when the map succeeded
+};
+
+class MapJob {
+public:
+    explicit MapJob(const ExportOptions& options) : options_(options) {}
+
+    // Never throws: a failure is the result's error, and leaves no picture file behind.
+    MapResult run(const PlannedMap& map);
+
+private:
+    void exportPicture(const PlannedMap& map);
+
+    const ExportOptions& options_;
+    MapCellsReader reader_;
+    MapCells cells_;
+    QImage picture_;  // BMP and JPEG only; PNG is written from the cells
+};
+
+}  // namespace tessvale

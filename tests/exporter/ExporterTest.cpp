@@ -1,0 +1,543 @@
+// The real tessvale-export program, run as a script would run it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "GatBytes.h"
+#include "MapPicture.h"
+#include "PictureFile.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+#include "uGatPort2.h"
+
+namespace tessvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes RandomMap(std::int32_t width, std::int32_t height, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> types(std::size_t(width) * std::size_t(height));
+    for (auto& type : types) {
+        type = random() % 3 == 0 ? 1 : random() % 2 * 5;
+    }
+    return GatWithTypes(width, height, types);
+}
+
+// The editor's export of the map at path: its loader, its drawing, its file writer.
+Bytes EditorExport(const std::string& path, PictureFormat format, int zoom, TColor open,
+                   TColor barrier) {
+    TTessvaleMap map;
+    LoadMap(path, map);
+    const QImage picture =
+        RenderPicture(PictureCellsOf(map).data(), map.width, map.height, zoom, open, barrier);
+    const TempDir scratch;
+    WritePictureFile(picture, format, scratch.file("picture"));
+    return ReadBytes(scratch.file("picture"));
+}
+
+QImage EditorPicture(const std::string& path, int zoom, TColor open, TColor barrier) {
+    TTessvaleMap map;
+    LoadMap(path, map);
+    return RenderPicture(PictureCellsOf(map).data(), map.width, map.height, zoom, open, barrier);
+}
+
+// 0x00BBGGRR as the command line writes it, RRGGBB.
+std::string Hex(TColor color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", color & 0xFF, color >> 8 & 0xFF,
+                  color >> 16 & 0xFF);
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ReadText(const std::string& path) {
+    const Bytes bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder = {}) {
+    args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
+    return RunProgram(args, folder);
+}
+
+ProgramRun RunExporterOnTerminal(std::vector<std::string> args) {
+    args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
+    return RunOnTerminal(args);
+}
+
+std::vector<std::string> TempDirEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Qt names the program as it was started.
+const std::regex kUsage(R"(Usage: (.*/)?tessvale-export \[options\] PATH\.\.\.)");
+const std::regex kSummary(R"(\d+ maps? (exported|read), \d+ failed in \d+\.\d s)");
+
+// A folder of maps that exercise both ways of reading: whole files, a real one, and one that
+// ends inside a cell.
+struct MapFolder {
+    TempDir dir;
+    std::vector<std::string> names = {"random.gat", "v0102.gat", "short.gat"};
+
+    MapFolder() {
+        WriteBytes(dir.file("random.gat"), RandomMap(37, 23, 1));
+        fs::copy_file(Fixture("v0102.gat"), dir.file("v0102.gat"));
+        Bytes cut = RandomMap(19, 11, 2);
+        cut.resize(cut.size() - 20 * 30 - 7);
+        WriteBytes(dir.file("short.gat"), cut);
+    }
+    std::string path(const std::string& name) const { return dir.file(name); }
+};
+
+TEST(ExporterTest, BmpAndJpegAreByteForByteTheEditorsExport) {
+    const MapFolder maps;
+    const struct {
+        const char* format;
+        PictureFormat editorFormat;
+        const char* suffix;
+    } formats[] = {{"bmp", PictureFormat::Bmp, ".bmp"}, {"jpeg", PictureFormat::Jpeg, ".jpg"}};
+    const struct {
+        int zoom;
+        TColor open, barrier;
+    } looks[] = {{1, 0xFFFFFF, 0x646464}, {3, 0x0000FF, 0x10E020}};
+    for (const auto& format : formats) {
+        for (const auto& look : looks) {
+            SCOPED_TRACE(::testing::Message() << format.format << " zoom " << look.zoom);
+            const TempDir out;
+            std::vector<std::string> args = {"-q", "-f", format.format, "-o", out.path()};
+            if (look.zoom != 1) {
+                args.insert(args.end(), {"-z", std::to_string(look.zoom), "--open-color",
+                                         Hex(look.open), "--barrier-color", Hex(look.barrier)});
+            }
+            args.push_back(maps.dir.path());
+            const ProgramRun run = RunExporter(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            for (const std::string& name : maps.names) {
+                SCOPED_TRACE(name);
+                const std::string picture =
+                    out.file(fs::path(name).stem().string() + format.suffix);
+                EXPECT_EQ(ReadBytes(picture), EditorExport(maps.path(name), format.editorFormat,
+                                                           look.zoom, look.open, look.barrier));
+            }
+        }
+    }
+}
+
+TEST(ExporterTest, PngIsOneBitIndexedWithTheEditorsPixels) {
+    const MapFolder maps;
+    const struct {
+        int zoom;
+        TColor open, barrier;
+    } looks[] = {{1, 0xFFFFFF, 0x646464}, {2, 0x0000FF, 0x000000}, {16, 0x123456, 0xABCDEF}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << look.zoom);
+        const TempDir out;
+        // PNG is the default format.
+        const ProgramRun run =
+            RunExporter({"-q", "-z", std::to_string(look.zoom), "--open-color", Hex(look.open),
+                         "--barrier-color", Hex(look.barrier), "-o", out.path(), maps.dir.path()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string& name : maps.names) {
+            SCOPED_TRACE(name);
+            const std::string path = out.file(fs::path(name).stem().string() + ".png");
+            const Bytes file = ReadBytes(path);
+            ASSERT_GT(file.size(), 33u);
+            EXPECT_EQ(file[24], 1) << "bit depth";
+            EXPECT_EQ(file[25], 3) << "colour type: indexed";
+            const QImage decoded(QString::fromStdString(path), "png");
+            ASSERT_FALSE(decoded.isNull());
+            EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32),
+                      EditorPicture(maps.path(name), look.zoom, look.open, look.barrier));
+        }
+    }
+}
+
+TEST(ExporterTest, PicturesGoBesideEachMapOrIntoTheOutputFolder) {
+    const TempDir dir;
+    fs::create_directory(dir.path() / "maps");
+    WriteBytes(dir.file("maps/a.b.gat"), RandomMap(4, 3, 1));
+    WriteBytes(dir.file("c.gat"), RandomMap(5, 2, 2));
+
+    ProgramRun run = RunExporter({"-q", "maps/a.b.gat", "c.gat"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir.file("maps/a.b.png")));
+    EXPECT_TRUE(fs::exists(dir.file("c.png")));
+
+    // A missing output folder is made, parents and all.
+    run =
+        RunExporter({"-q", "-f", "bmp", "-o", "new/pictures", "maps/a.b.gat", "c.gat"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Sorted(TempDirEntries(dir.path() / "new/pictures")),
+              (std::vector<std::string>{"a.b.bmp", "c.bmp"}));
+
+    // An output folder that cannot be made fails the run before any map is read.
+    run = RunExporter({"-o", "c.gat/pictures", "c.gat"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tessvale-export: c.gat/pictures: Invalid filename\n");
+}
+
+TEST(ExporterTest, FoldersStandForTheirMapsAndRecursiveForTheirSubfolders) {
+    const TempDir dir;
+    for (const char* folder : {"maps", "maps/sub", "maps/sub/deeper", "maps/.hidden"}) {
+        fs::create_directory(dir.path() / folder);
+    }
+    for (const char* name : {"maps/a.gat", "maps/sub/b.gat", "maps/sub/deeper/c.gat",
+                             "maps/.hidden/d.gat", "maps/.e.gat", "maps/notes.txt"}) {
+        WriteBytes(dir.file(name), RandomMap(3, 3, 7));
+    }
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> info;
+    } cases[] = {
+        {{}, {"maps/a.gat"}},
+        {{"-r"}, {"maps/a.gat", "maps/sub/b.gat", "maps/sub/deeper/c.gat"}},
+        {{"--recursive"}, {"maps/a.gat", "maps/sub/b.gat", "maps/sub/deeper/c.gat"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-q", "--info", "--json", "maps"});
+        const ProgramRun run = RunExporter(args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> paths;
+        for (const std::string& line : Lines(run.out)) {
+            const QJsonObject object =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            paths.push_back(object["path"].toString().toStdString());
+        }
+        EXPECT_EQ(paths, c.info);
+    }
+}
+
+TEST(ExporterTest, ABadMapFailsAloneAndLeavesNothingBehind) {
+    const TempDir dir;
+    WriteBytes(dir.file("first.gat"), RandomMap(6, 6, 1));
+    Bytes negative = RandomMap(2, 2, 2);
+    negative[9] = 0x80;  // a negative width
+    WriteBytes(dir.file("second.gat"), negative);
+    WriteBytes(dir.file("third.gat"), RandomMap(6, 6, 3));
+
+    const ProgramRun run = RunExporter({dir.path(), dir.file("missing.gat")});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;
+    EXPECT_EQ(err[0], dir.file("second.gat") + ": Range check error");
+    EXPECT_EQ(err[1], dir.file("missing.gat") + ": File not found");
+    EXPECT_EQ(err[2].substr(0, 28), "2 maps exported, 2 failed in");
+    EXPECT_EQ(Sorted(dir.entries()),
+              (std::vector<std::string>{"first.gat", "first.png", "second.gat", "third.gat",
+                                        "third.png"}));
+}
+
+TEST(ExporterTest, PicturesTheFormatsCannotHoldOrMapsWithoutCellsFail) {
+    const TempDir dir;
+    // 4095 cells wide at zoom 16 is 65520 pixels, past JPEG's 65500. For BMP the file would
+    // pass 4 GB; the file is cut short, so that it is small on disk.
+    WriteBytes(dir.file("wide.gat"), RandomMap(4095, 1, 1));
+    WriteBytes(dir.file("vast.gat"), GatWithTypes(2400, 2400, {1}));
+    WriteBytes(dir.file("empty.gat"), GatWithTypes(0, 7, {}));
+    const struct {
+        const char* format;
+        const char* map;
+        const char* message;
+    } cases[] = {
+        {"jpeg", "wide.gat", "The picture is too large for a JPEG file."},
+        {"bmp", "vast.gat", "The picture is too large for a BMP file."},
+        {"png", "empty.gat", "The map has no cells, so there is no picture to export."},
+        {"bmp", "empty.gat", "The map has no cells, so there is no picture to export."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " " << c.map);
+        const ProgramRun run = RunExporter({"-q", "-z", "16", "-f", c.format, c.map}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(c.map) + ": " + c.message + "\n");
+        EXPECT_EQ(dir.entries().size(), 3u);
+    }
+}
+
+TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndTheUsage) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(3, 3, 1));
+    const std::vector<std::string> cases[] = {
+        {"--bogus", "a.gat"},
+        {"-x", "a.gat"},
+        {"-z", "0", "a.gat"},
+        {"-z", "17", "a.gat"},
+        {"--zoom=two", "a.gat"},
+        {"-f", "gif", "a.gat"},
+        {"--open-color", "FFF", "a.gat"},
+        {"--open-color", "#FFFFFF", "a.gat"},
+        {"--barrier-color", "64646G", "a.gat"},
+        {"-j", "0", "a.gat"},
+        {"-j", "many", "a.gat"},
+        {"--json", "a.gat"},
+        {"-o", "", "a.gat"},
+        {"-z"},
+        {},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProgramRun run = RunExporter(args, dir.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> err = Lines(run.err);
+        ASSERT_GE(err.size(), 2u);
+        EXPECT_EQ(err[0].substr(0, 17), "tessvale-export: ");
+        EXPECT_GT(err[0].size(), 20u);
+        EXPECT_TRUE(std::regex_match(err[1], kUsage)) << err[1];
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.gat"});
+    }
+}
+
+TEST(ExporterTest, HelpAndVersionAnswerOnStandardOutput) {
+    ProgramRun run = RunExporter({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "tessvale-export 1.0.1.0\n");
+    EXPECT_EQ(run.err, "");
+
+    run = RunExporter({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kUsage)) << run.out;
+    for (const char* option :
+         {"--format", "--zoom", "--open-color", "--barrier-color", "--output", "--jobs",
+          "--recursive", "--quiet", "--info", "--json", "--help", "--version"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(ExporterTest, InfoDescribesEachMapAsTextOrJson) {
+    const TempDir dir;
+    // Row 0: types 0, 1, 5; row 1: 1, 1, 0x01000001 (not a barrier).
+    WriteBytes(dir.file("a.gat"), GatWithTypes(3, 2, {0, 1, 5, 1, 1, 0x01000001}));
+    WriteBytes(dir.file("b.gat"), GatWithTypes(0, 0, {}));
+
+    ProgramRun run = RunExporter({"--info", "a.gat", "b.gat"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "a.gat: header 47 52 41 54 01 02; 3 x 2; types 0: 1, 1: 3, 5: 1, 16777217: 1; "
+              "barriers 3\n"
+              "b.gat: header 47 52 41 54 01 02; 0 x 0; types none; barriers 0\n");
+    EXPECT_TRUE(std::regex_match(Lines(run.err).at(0), kSummary)) << run.err;
+    EXPECT_EQ(Sorted(dir.entries()), (std::vector<std::string>{"a.gat", "b.gat"}));
+
+    run = RunExporter({"-q", "--info", "--json", "a.gat"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Types in numeric order, as in the text.
+    EXPECT_EQ(run.out,
+              R"({"path":"a.gat","name":"a.gat","header":[71,82,65,84,1,2],"width":3,"height":2,)"
+              R"("types":{"0":1,"1":3,"5":1,"16777217":1},"barriers":3})"
+              "\n");
+    QJsonParseError error;
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    EXPECT_EQ(object["path"].toString(), "a.gat");
+    EXPECT_EQ(object["width"].toInt(), 3);
+    EXPECT_EQ(object["types"].toObject()["16777217"].toInt(), 1);
+    EXPECT_EQ(object["barriers"].toInt(), 3);
+}
+
+TEST(ExporterTest, JsonStaysValidWhateverTheFileIsCalled) {
+    const TempDir dir;
+    const std::string name = std::string("quote\"back\\slash\ttab\xff\xc3\xa9.gat");
+    WriteBytes(dir.file(name), GatWithTypes(1, 1, {1}));
+    const ProgramRun run = RunExporter({"-q", "--info", "--json", "."}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    // A backslash ends the folder part of a map's name, as in the editor.
+    EXPECT_EQ(object["path"].toString(),
+              QString::fromUtf8("./quote\"back\\slash\ttab\uFFFD\u00E9.gat"));
+    EXPECT_EQ(object["name"].toString(), QString::fromUtf8("slash\ttab\uFFFD\u00E9.gat"));
+}
+
+TEST(ExporterTest, ResultsComeInTheInputOrderWhateverTheJobs) {
+    const TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%02d.gat", i);
+        Bytes map = RandomMap(40 + i, 30, unsigned(i));
+        if (i % 5 == 2) {
+            map[13] = 0xFF;  // a negative height: this one fails
+        }
+        WriteBytes(dir.file(name), map);
+    }
+    const auto results = [&](std::vector<std::string> args, bool info) {
+        args.push_back(".");
+        if (info) {
+            args.insert(args.begin(), "--info");
+        }
+        const ProgramRun run = RunExporter(args, dir.path());
+        EXPECT_EQ(run.status, 1);
+        std::vector<std::string> err = Lines(run.err);
+        EXPECT_TRUE(std::regex_match(err.back(), kSummary)) << err.back();
+        err.pop_back();
+        return std::make_pair(run.out, err);
+    };
+    for (const bool info : {false, true}) {
+        SCOPED_TRACE(info ? "info" : "export");
+        const auto one = results({"-j", "1"}, info);
+        EXPECT_EQ(one.second.size(), 5u);
+        EXPECT_EQ(one.second.at(0), "./m02.gat: Range check error");
+        EXPECT_EQ(results({"-j", "4"}, info), one);
+        EXPECT_EQ(results({"--jobs=3"}, info), one);
+    }
+}
+
+TEST(ExporterTest, AMapWhosePictureIsTakenOrWouldReplaceAMapFails) {
+    const TempDir dir;
+    for (const char* folder : {"a", "b"}) {
+        fs::create_directory(dir.path() / folder);
+        WriteBytes(dir.file(std::string(folder) + "/x.gat"), RandomMap(5, 5, 1));
+    }
+    WriteBytes(dir.file("y.png"), RandomMap(5, 5, 2));  // a map that happens to be named so
+
+    const ProgramRun run =
+        RunExporter({"-o", "out", "a/x.gat", "b/x.gat", "a/../a/x.gat"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;
+    EXPECT_EQ(err[0], "b/x.gat: The picture out/x.png is already written for a/x.gat.");
+    EXPECT_EQ(err[1], "a/../a/x.gat: The picture out/x.png is already written for a/x.gat.");
+    EXPECT_EQ(TempDirEntries(dir.path() / "out"), std::vector<std::string>{"x.png"});
+
+    const Bytes map = ReadBytes(dir.file("y.png"));
+    const ProgramRun self = RunExporter({"-q", "y.png"}, dir.path());
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.err, "y.png: The picture y.png would replace a map of this run.\n");
+    EXPECT_EQ(ReadBytes(dir.file("y.png")), map);
+}
+
+TEST(ExporterTest, AnExistingPictureIsReplacedWhole) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(9, 9, 1));
+    WriteBytes(dir.file("a.png"), Bytes(100000, 0x55));
+    const ProgramRun run = RunExporter({"-q", "a.gat"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(QImage(QString::fromStdString(dir.file("a.png")), "png").isNull());
+    EXPECT_LT(ReadBytes(dir.file("a.png")).size(), 1000u);
+    EXPECT_EQ(Sorted(dir.entries()), (std::vector<std::string>{"a.gat", "a.png"}));
+}
+
+TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(9, 9, 1));
+    ProgramRun run = RunExporter({dir.file("a.gat")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u);  // no progress bar into a pipe
+    EXPECT_TRUE(std::regex_match(Lines(run.err)[0], kSummary)) << run.err;
+    EXPECT_EQ(Lines(run.err)[0].substr(0, 28), "1 map exported, 0 failed in ");
+
+    run = RunExporter({"-q", dir.file("a.gat")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    run = RunExporter({"--quiet", dir.file("a.gat"), dir.file("none.gat")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, dir.file("none.gat") + ": File not found\n");
+
+    run = RunExporterOnTerminal({dir.file("a.gat"), dir.file("a.gat")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("] 0/2 maps"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\r\033[K"), std::string::npos) << "the bar is cleared";
+    EXPECT_NE(run.err.find("1 map exported, 1 failed in "), std::string::npos) << run.err;
+    run = RunExporterOnTerminal({"-q", dir.file("a.gat")});
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+    // Noise at zoom 16 takes a while to compress, so the run is still going when stopped.
+    const TempDir dir;
+    fs::create_directory(dir.path() / "maps");
+    for (int i = 0; i < 30; ++i) {
+        WriteBytes(dir.file("maps/m" + std::to_string(100 + i) + ".gat"),
+                   RandomMap(300, 300, unsigned(i)));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.file("err").c_str(), O_WRONLY | O_CREAT,
+                                     0644);
+    std::vector<std::string> args = {
+        TESSVALE_EXPORT_PROGRAM, "-j", "2", "-z", "16", "-o", dir.file("out"), dir.file("maps")};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto pictures = [&] {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "out", ignored)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto anyPicture = [&] {
+        const std::vector<std::string> names = pictures();
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.ends_with(".png"); });
+    };
+    while (!anyPicture() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(ExitStatus(pid), 130);
+
+    const std::vector<std::string> left = pictures();
+    EXPECT_LT(left.size(), 30u);
+    for (const std::string& name : left) {
+        EXPECT_FALSE(name.starts_with(".")) << "a temporary file is left: " << name;
+    }
+    const std::vector<std::string> err = Lines(ReadText(dir.file("err")));
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        err[0], std::regex(R"(\d+ maps? exported, 0 failed in \d+\.\d s; stopped, \d+ not done)")))
+        << err[0];
+    EXPECT_EQ(err[0].substr(0, err[0].find(' ')), std::to_string(left.size()));
+}
+
+}  // namespace
+}  // namespace tessvale::testing

@@ -1,0 +1,55 @@
+// The desktop entry and the MIME type that let a file manager open a map with the editor.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace tessvale::testing {
+namespace {
+
+const std::string kResources = TESSVALE_RESOURCES;
+
+std::string Text(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DesktopEntryTest, PassesDesktopFileValidateWithoutAWord) {
+    const ProgramRun run = RunProgram({"desktop-file-validate", kResources + "/tessvale.desktop"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out + run.err, "") << "errors, warnings and hints all count";
+}
+
+TEST(DesktopEntryTest, OpensTheFileItIsGivenAndNamesTheMapType) {
+    const std::string entry = Text(kResources + "/tessvale.desktop");
+    EXPECT_NE(entry.find("\nExec=tessvale %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-gat;\n"), std::string::npos) << entry;
+}
+
+TEST(DesktopEntryTest, MimeTypeCoversGatNamesAndTheGratMagic) {
+    // The database built from our file alone, as update-mime-database builds the system's.
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path() / "packages");
+    std::filesystem::copy_file(kResources + "/tessvale-gat.xml",
+                               dir.path() / "packages/tessvale-gat.xml");
+    const ProgramRun run = RunProgram({"update-mime-database", dir.path().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // It may note that the folder is not one the desktop searches; nothing worse.
+    EXPECT_EQ(run.err.find("WARNING"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("rror"), std::string::npos) << run.err;
+
+    EXPECT_NE(Text(dir.file("globs2")).find(":application/x-gat:*.gat\n"), std::string::npos);
+    EXPECT_NE(Text(dir.file("types")).find("application/x-gat\n"), std::string::npos);
+    // The rule: at offset 0 (">0="), 4 bytes (big-endian 0x0004), "GRAT".
+    const std::string magic = Text(dir.file("magic"));
+    EXPECT_NE(magic.find(std::string("[50:application/x-gat]\n>0=\0\4GRAT\n", 33)),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessvale::testing
