@@ -268,6 +268,16 @@ void AtomicFileWriter::linkToTemporaryName() {
 
 void AtomicFileWriter::moveOverTarget() {
     const bool flush = durability_ == Durability::Flushed;
+    // A file that need not reach the disk at once swaps names with the old one, and the old
+    // one goes: some file systems (ext4) write a file out inside a rename that replaces
+    // another, which costs more than writing the picture did.
+    if (!flush && replacing_ &&
+        ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) ==
+            0) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return;
+    }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         if (!IsPermissionError(error) || !replacing_) {

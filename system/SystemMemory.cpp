@@ -60,6 +60,12 @@ std::uint64_t AvailableMemoryBytes() {
 }
 
 bool FitsInMemory(std::uint64_t bytes) {
+    // Asking the system costs a dozen file reads; below a few megabytes an allocation that
+    // fails says so itself, and the answer could not be trusted that closely anyway.
+    constexpr std::uint64_t kWorthAsking = std::uint64_t(8) << 20;
+    if (bytes < kWorthAsking && testingLimit == 0 && !testingAvailable) {
+        return true;
+    }
     return bytes <= AvailableMemoryBytes();
 }
 

@@ -11,7 +11,8 @@ namespace tessvale {
 // what its control groups (a container's memory limit, say) still allow.
 std::uint64_t AvailableMemoryBytes();
 
-// True when an allocation of this many bytes can be expected to succeed.
+// True when an allocation of this many bytes can be expected to succeed. Small ones are
+// taken on trust unless a test has set a figure.
 bool FitsInMemory(std::uint64_t bytes);
 
 // A block of at least bytes, aligned for transparent huge pages and marked for them, so that
