@@ -11,8 +11,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the cell grid of .gat map file
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tessvale shows the cell grid of a .gat map as a picture, open cells in one
 colour and barriers in another, 1 to 5 pixels a cell. Paint cells open or
-barrier with a square brush, save the map back with everything you did not
-paint exactly as it was, and export the picture as a BMP or JPEG file.
+barrier with a square brush, take strokes back with undo and redo, save the
+map back with everything you did not paint exactly as it was, and export the
+picture as a BMP or JPEG file. Maps open from the command line, a file
+manager or a drop on the window.
 .
 The package also holds tessvale-export, which writes the pictures of many
 maps at once from the command line (PNG, BMP or JPEG, any zoom and colours)
