@@ -1,47 +1,35 @@
 #include "MapCellsReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <unordered_map>
 
 #include "FileIo.h"
+#include "GatLayout.h"
 #include "SystemMemory.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
 namespace {
 
-constexpr std::size_t kHeaderSize = 14;
-constexpr std::size_t kCellSize = 20;
-constexpr std::size_t kTypeOffset = 16;
+using gat::kCellSize;
+using gat::kHeaderSize;
+using gat::kTypeOffset;
+using gat::LoadLittleEndian32;
 // Cells read at a time: 128 kB, which stays in the second-level cache while it is decoded.
 constexpr std::size_t kCellsPerBlock = 6553;
 
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        value = __builtin_bswap32(value);
-    }
-    return value;
-}
-
-// LoadMap's own limits on the grid, so that a map it refuses goes to it and is refused with
-// its message. Past these, its 44-byte cells would not fit the memory or the format's sizes.
+// A grid LoadMap refuses goes to it, to be refused with its own message.
 bool LoadMapAccepts(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0) {
+    try {
+        CheckGridSize(width, height);
+        return true;
+    } catch (const ERangeError&) {
+        return false;
+    } catch (const EOutOfMemory&) {
         return false;
     }
-    constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
-    const std::uint64_t columnBytes = std::uint64_t(height) * sizeof(TTile);
-    const std::uint64_t tableBytes = std::uint64_t(width) * sizeof(TTile*);
-    if ((width > 0 && columnBytes > kLimit) || tableBytes > kLimit) {
-        return false;
-    }
-    return FitsInMemory(std::uint64_t(width) * columnBytes);
 }
 
 // Counts runs of one type at a time: a map's cells mostly repeat their neighbour's type.
@@ -115,8 +103,8 @@ bool MapCellsReader::readWholeFile(const std::string& path, bool countTypes, Map
     if (file.read(header, kHeaderSize) < kHeaderSize) {
         return false;
     }
-    const auto width = std::int32_t(LittleEndian32(header + 6));
-    const auto height = std::int32_t(LittleEndian32(header + 10));
+    const auto width = std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset));
+    const auto height = std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset));
     if (!LoadMapAccepts(width, height)) {
         return false;
     }
@@ -146,11 +134,11 @@ bool MapCellsReader::readWholeFile(const std::string& path, bool countTypes, Map
             std::uint8_t* cells = map.cells.data() + (std::size_t(height) - 1 - y) * width + x;
             if (countTypes) {
                 for (std::size_t i = 0; i < run; ++i) {
-                    counter.add(LittleEndian32(record + i * kCellSize));
+                    counter.add(LoadLittleEndian32(record + i * kCellSize));
                 }
             }
             for (std::size_t i = 0; i < run; ++i) {
-                cells[i] = LittleEndian32(record + i * kCellSize) == 1 ? 1 : 0;
+                cells[i] = LoadLittleEndian32(record + i * kCellSize) == 1 ? 1 : 0;
             }
             record += run * kCellSize;
             left -= run;

@@ -9,36 +9,23 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "GatLayout.h"
 #include "SystemMemory.h"
 
 namespace tessvale {
 namespace {
 
-constexpr std::size_t kHeaderSize = 14;
-constexpr std::size_t kCellSize = 20;
+using gat::kCellSize;
+using gat::kHeaderSize;
+using gat::LoadLittleEndian32;
+using gat::StoreLittleEndian32;
 // Cells per block read or written: about a megabyte of file.
 constexpr std::size_t kCellsPerBlock = 52428;
-
-std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        value = __builtin_bswap32(value);
-    }
-    return value;
-}
-
-void StoreLittleEndian(std::uint32_t value, std::uint8_t* bytes) {
-    if constexpr (std::endian::native == std::endian::big) {
-        value = __builtin_bswap32(value);
-    }
-    std::memcpy(bytes, &value, 4);
-}
 
 TTile DecodeCell(const std::uint8_t* record) {
     TTile tile;
     std::memcpy(tile.values.data(), record, 16);
-    tile.cellType = LoadLittleEndian(record + 16);
+    tile.cellType = LoadLittleEndian32(record + gat::kTypeOffset);
     tile.valuesCopy = tile.values;
     tile.cellTypeCopy = std::int32_t(tile.cellType);
     tile.blocked = tile.cellTypeCopy == 1;
@@ -47,7 +34,7 @@ TTile DecodeCell(const std::uint8_t* record) {
 
 void EncodeCell(const TTile& tile, std::uint32_t type, std::uint8_t* record) {
     std::memcpy(record, tile.values.data(), 16);
-    StoreLittleEndian(type, record + 16);
+    StoreLittleEndian32(type, record + gat::kTypeOffset);
 }
 
 // Large grids go in huge pages: a 2048 x 2048 grid then faults in a few hundred pages
@@ -83,8 +70,8 @@ void ReadDimensions(FileReader& file, TTessvaleMap& map) {
     for (std::size_t i = 0; i < got; ++i) {
         (i < 4 ? map.storedWidth[i] : map.storedHeight[i - 4]) = bytes[i];
     }
-    map.width = std::int32_t(LoadLittleEndian(map.storedWidth.data()));
-    map.height = std::int32_t(LoadLittleEndian(map.storedHeight.data()));
+    map.width = std::int32_t(LoadLittleEndian32(map.storedWidth.data()));
+    map.height = std::int32_t(LoadLittleEndian32(map.storedHeight.data()));
 }
 
 void ClearDimensions(TTessvaleMap& map) {
@@ -93,24 +80,6 @@ void ClearDimensions(TTessvaleMap& map) {
     map.storedWidth = {};
     map.storedHeight = {};
     map.cellsInFile = 0;
-}
-
-// Checks the new grid's size before anything large is allocated. Sizes past the signed
-// 32-bit range for one column, or for the table of columns, are a range error as they
-// always were for this format; anything else too big for the machine is out of memory.
-void CheckGridSize(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0) {
-        throw ERangeError();
-    }
-    constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
-    const std::uint64_t columnBytes = std::uint64_t(height) * sizeof(TTile);
-    const std::uint64_t tableBytes = std::uint64_t(width) * sizeof(TTile*);
-    if ((width > 0 && columnBytes > kLimit) || tableBytes > kLimit) {
-        throw ERangeError();
-    }
-    if (!FitsInMemory(std::uint64_t(width) * columnBytes)) {
-        throw EOutOfMemory();
-    }
 }
 
 // Reads the cells in large blocks. One work record carries over from cell to cell, so a
@@ -174,6 +143,24 @@ void ReadTiles(FileReader& file, TTessvaleMap& map) {
 }
 
 }  // namespace
+
+// Sizes past the signed 32-bit range for one column, or for the table of columns, are a
+// range error as they always were for this format; anything else too big for the machine
+// is out of memory.
+void CheckGridSize(std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0) {
+        throw ERangeError();
+    }
+    constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    const std::uint64_t columnBytes = std::uint64_t(height) * sizeof(TTile);
+    const std::uint64_t tableBytes = std::uint64_t(width) * sizeof(TTile*);
+    if ((width > 0 && columnBytes > kLimit) || tableBytes > kLimit) {
+        throw ERangeError();
+    }
+    if (!FitsInMemory(std::uint64_t(width) * columnBytes)) {
+        throw EOutOfMemory();
+    }
+}
 
 TTileset::TTileset(std::int32_t width, std::int32_t height)
     : TTileset(Uninitialized(width, height)) {

@@ -86,6 +86,10 @@ struct TTessvaleMap {
 // record's earlier values, and a short cell takes its missing bytes from the cell before it.
 void LoadMap(const std::string& fileName, TTessvaleMap& map);
 
+// Raises what LoadMap raises for a grid of width x height that it cannot hold, "Range check
+// error" or "Out of memory", before anything is allocated.
+void CheckGridSize(std::int32_t width, std::int32_t height);
+
 // Writes map to fileName, replacing the file there only once the new one is complete.
 // Takes the record by value; the grid is shared with the caller's.
 void SaveMap(TTessvaleMap map, const std::string& fileName);
