@@ -17,6 +17,8 @@ void BM_PaintStep(benchmark::State& state) {
     tessvale::bench::ShowMapIn(window, side, side, 5);
     window.brushSize = 5;
     QApplication::processEvents();
+    // The steps of one long drag, as the window paints them between a press and a release.
+    window.document.beginStroke();
     int step = 0;
     for (auto _ : state) {
         // Strokes over the visible part of the picture, in both colours.
@@ -26,6 +28,7 @@ void BM_PaintStep(benchmark::State& state) {
             QRect(p - QPoint(30, 30), QSize(60, 60))));
         ++step;
     }
+    window.document.endStroke();
 }
 
 BENCHMARK(BM_PaintStep)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);
