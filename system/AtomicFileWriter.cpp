@@ -95,9 +95,11 @@ int TakeFreshName(const std::string& target, const std::function<bool(const char
     }
 }
 
-// Opens target to be written over in place, as the regular, writable file it was found to be.
+// Opens target to be written over in place, as the regular, writable file it was found to
+// be. Nothing of it changes before the first write; the commit cuts it to its new length.
 int OpenInPlace(const std::string& target) {
-    ScopedDescriptor file(RetryOpen(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    ScopedDescriptor file(
+        RetryOpen(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (file.get() < 0) {
         RaiseInOutError(errno, target);
     }
@@ -107,10 +109,14 @@ int OpenInPlace(const std::string& target) {
     }
     CheckReplaceable(target, info);
     ClearNonBlocking(file.get());
-    if (::ftruncate(file.get(), 0) != 0) {
+    return file.release();
+}
+
+// Ends a file written in place at length, flushed as asked.
+void FinishInPlace(int fd, std::uint64_t length, bool flush, const std::string& target) {
+    if (::ftruncate(fd, off_t(length)) != 0 || (flush && ::fsync(fd) != 0)) {
         RaiseInOutError(errno, target);
     }
-    return file.release();
 }
 
 // Gives target the bytes of the file at source, in place.
@@ -121,6 +127,7 @@ void CopyInPlace(const std::string& source, const std::string& target, bool flus
     }
     ScopedDescriptor out(OpenInPlace(target));
     std::vector<char> block(std::size_t(1) << 20);
+    std::uint64_t copied = 0;
     for (;;) {
         const ssize_t got = ::read(in.get(), block.data(), block.size());
         if (got < 0 && errno == EINTR) {
@@ -133,18 +140,24 @@ void CopyInPlace(const std::string& source, const std::string& target, bool flus
             break;
         }
         WriteAll(out.get(), block.data(), std::size_t(got), target);
+        copied += std::uint64_t(got);
     }
-    if ((flush && ::fsync(out.get()) != 0) || out.close() != 0) {
+    FinishInPlace(out.get(), copied, flush, target);
+    if (out.close() != 0) {
         RaiseInOutError(errno, target);
     }
 }
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability)
-    : target_(ResolveLinks(path)), durability_(durability) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability, Links links)
+    : target_(links == Links::Follow ? ResolveLinks(path) : path), durability_(durability) {
     struct stat existing {};
-    replacing_ = ::stat(target_.c_str(), &existing) == 0;
+    replacing_ = ::lstat(target_.c_str(), &existing) == 0;
+    if (replacing_ && S_ISLNK(existing.st_mode)) {
+        // Only where links are replaced, not followed: the new file takes the link's name.
+        replacing_ = false;
+    }
     if (replacing_) {
         CheckReplaceable(target_, existing);
         // The rename would replace even a file we may not write, so ask the system first.
@@ -215,15 +228,20 @@ void AtomicFileWriter::discard() noexcept {
 
 void AtomicFileWriter::write(const void* data, std::size_t size) {
     WriteAll(fd_, data, size, target_);
+    written_ += size;
 }
 
 void AtomicFileWriter::commit() {
     const bool flush = durability_ == Durability::Flushed;
-    if (kind_ != Kind::InPlace && replacing_) {
-        takeOwnerAndMode();
-    }
-    if (flush && ::fsync(fd_) != 0) {
-        RaiseInOutError(errno, target_);
+    if (kind_ == Kind::InPlace) {
+        FinishInPlace(fd_, written_, flush, target_);
+    } else {
+        if (replacing_) {
+            takeOwnerAndMode();
+        }
+        if (flush && ::fsync(fd_) != 0) {
+            RaiseInOutError(errno, target_);
+        }
     }
     if (kind_ == Kind::Unnamed) {
         linkToTemporaryName();

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "Errors.h"
@@ -34,6 +35,11 @@ private:
 // always flushed; pictures that can be made again need not be.
 enum class Durability { Flushed, Unflushed };
 
+// What a symbolic link at the target's name means. The editor writes where the user chose,
+// so the file a link names is the one replaced; a tool that makes up the names it writes
+// replaces the link itself, so that whoever placed the link cannot steer its output.
+enum class Links { Follow, Replace };
+
 // Writes a file so that the one already there is never lost. The bytes go to a file with no
 // name in the target's folder (O_TMPFILE), which commit() flushes, links to a temporary name
 // and renames over the target, so a crash before the commit leaves nothing behind. Where the
@@ -43,13 +49,17 @@ enum class Durability { Flushed, Unflushed };
 //
 // The new file is private (0600) until it has the old one's permission bits, owner and group
 // (as far as the system lets us keep them). A symbolic link is followed, so the file it
-// points to is the one replaced. A file with no write bit at all is refused, even for root.
+// points to is the one replaced, unless the link itself is to be replaced. A file with no
+// write bit at all is refused, even for root.
 //
 // Where the folder forbids new files (or replacing this one) but the target itself is
-// writable, the target is written in place instead: truncated, written and flushed as asked.
+// writable, the target is written in place instead: written over from its start, cut to its
+// new length and flushed as asked at the commit. A failure before the first write leaves it
+// as it was; one after leaves it partly written, which is all this path can offer.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed);
+    explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed,
+                              Links links = Links::Follow);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -78,6 +88,7 @@ private:
     gid_t group_ = 0;
     mode_t mode_ = 0;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
     bool committed_ = false;
 };
 

@@ -195,6 +195,53 @@ TEST_P(AtomicFileWriterTest, AWritableFileIsWrittenWhereverItsFolderLetsIt) {
     }
 }
 
+// Written in place, the target changes only with the first write, and the commit gives it
+// exactly the new length: a writer dropped before that leaves it whole, and shorter content
+// leaves nothing of the old behind.
+TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesFromTheFirstWriteAndEndsWithTheNewBytes) {
+    TESSVALE_REQUIRE_ROOT();
+    const std::string folder = dir.file("locked");
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    const std::string target = folder + "/map.gat";
+    const std::vector<unsigned char> old = NewBytes();
+    WriteBytes(target, old);
+    ::chmod(target.c_str(), 0666);
+    const auto durability = GetParam().durability;
+
+    AsUnprivileged([&] {
+        const AtomicFileWriter dropped(target, durability);  // made, then let go
+        return true;
+    });
+    EXPECT_EQ(ReadBytes(target), old);
+
+    const std::vector<unsigned char> shorter = {1, 2, 3, 4, 5};
+    AsUnprivileged([&] {
+        AtomicFileWriter file(target, durability);
+        file.write(shorter.data(), shorter.size());
+        file.commit();
+        return true;
+    });
+    EXPECT_EQ(ReadBytes(target), shorter);
+}
+
+// Asked to replace links, the writer puts its file where the link was and leaves the file
+// the link names alone.
+TEST_P(AtomicFileWriterTest, ALinkToBeReplacedIsReplacedItself) {
+    const std::string elsewhere = dir.file("elsewhere.txt");
+    WriteBytes(elsewhere, kOld);
+    const std::string link = dir.file("picture.png");
+    std::filesystem::create_symlink(elsewhere, link);
+    const auto bytes = NewBytes();
+    AtomicFileWriter file(link, GetParam().durability, Links::Replace);
+    file.write(bytes.data(), bytes.size());
+    file.commit();
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(link), bytes);
+    EXPECT_EQ(ReadBytes(elsewhere), kOld);
+    EXPECT_EQ(dir.entries().size(), 2u) << "no temporary file left";
+}
+
 // In a shared folder a member of the file's group saves it: the file stays the group's.
 TEST_P(AtomicFileWriterTest, TheGroupIsKeptWhenTheOwnerCannotBe) {
     TESSVALE_REQUIRE_ROOT();
