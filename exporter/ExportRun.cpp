@@ -1,5 +1,7 @@
 #include "ExportRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -110,6 +112,18 @@ int RunExport(const ExportOptions& options, const Console& console) {
         bar.emplace(console.err, plan.size());
         bar->show(0, true);
     }
+    // On a terminal a file name could carry escape sequences that drive it: control
+    // characters show as "?" there, and go through as they are into files and pipes.
+    const auto shown = [](std::FILE* stream, std::string text) {
+        if (::isatty(::fileno(stream)) != 0) {
+            for (char& c : text) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    c = '?';
+                }
+            }
+        }
+        return text;
+    };
     std::size_t failed = 0;
     const auto report = [&](const MapResult& result) {
         if (bar && (!result.error.empty() || !result.info.empty())) {
@@ -117,10 +131,10 @@ int RunExport(const ExportOptions& options, const Console& console) {
         }
         if (!result.error.empty()) {
             ++failed;
-            std::fprintf(console.err, "%s\n", result.error.c_str());
+            std::fprintf(console.err, "%s\n", shown(console.err, result.error).c_str());
         }
         if (!result.info.empty()) {
-            std::fprintf(console.out, "%s\n", result.info.c_str());
+            std::fprintf(console.out, "%s\n", shown(console.out, result.info).c_str());
         }
     };
     std::size_t printed = 0;

@@ -1,13 +1,25 @@
 #include "MapJob.h"
 
+#include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "BmpFile.h"
+#include "JpegCodec.h"
 #include "MapInfo.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
 
 namespace tessvale {
+namespace {
+
+// Large pictures are made and drawn one job at a time: the memory check of the next job then
+// sees the pages this one has just touched, which it would not while they were only promised.
+// Two jobs checking at once would each count on the whole of the memory left.
+std::mutex largePictureLock;
+constexpr std::uint64_t kLargePicture = std::uint64_t(32) << 20;
+
+}  // namespace
 
 MapResult MapJob::run(const PlannedMap& map) {
     MapResult result;
@@ -39,7 +51,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
     if (options_.format == ExportFormat::Png) {
         WritePngFile(
             {cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor},
-            map.output, Durability::Unflushed);
+            map.output, Durability::Unflushed, Links::Replace);
         return;
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
@@ -50,15 +62,25 @@ void MapJob::exportPicture(const PlannedMap& map) {
          !BmpFileSize(int(pictureWidth), int(pictureHeight)))) {
         throw std::runtime_error("The picture is too large for a BMP file.");
     }
+    if (options_.format == ExportFormat::Jpeg && !FitsJpeg(pictureWidth, pictureHeight)) {
+        throw std::runtime_error("The picture is too large for a JPEG file.");
+    }
+    std::unique_lock lock(largePictureLock, std::defer_lock);
+    if (std::uint64_t(pictureWidth) * std::uint64_t(pictureHeight) * 4 >= kLargePicture) {
+        lock.lock();
+    }
     if (picture_.width() != pictureWidth || picture_.height() != pictureHeight) {
         picture_ = QImage();  // one picture at a time
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
     DrawPicture(cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor,
                 picture_);
+    if (lock.owns_lock()) {
+        lock.unlock();
+    }
     WritePictureFile(
         picture_, options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg,
-        map.output, Durability::Unflushed);
+        map.output, Durability::Unflushed, Links::Replace);
 }
 
 }  // namespace tessvale

@@ -24,11 +24,14 @@ bool IdOf(const std::string& path, FileId& id) {
 }
 
 // One spelling for every way of naming the same file: the folder with its links resolved.
+// A name without a folder ("a.png") is made absolute whole, since an empty folder has no
+// absolute form of its own.
 std::string SameFileKey(const fs::path& output) {
     std::error_code error;
-    fs::path folder = fs::weakly_canonical(fs::absolute(output.parent_path(), error), error);
+    const fs::path absolute = fs::absolute(output, error);
+    fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
     if (error) {
-        folder = fs::absolute(output.parent_path(), error).lexically_normal();
+        folder = absolute.parent_path().lexically_normal();
     }
     return (folder / output.filename()).string();
 }

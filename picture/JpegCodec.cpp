@@ -302,11 +302,15 @@ bool finishDecompress(Decompressor& d) {
 
 }  // namespace
 
+bool FitsJpeg(std::int64_t width, std::int64_t height) {
+    return width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION;
+}
+
 void EncodeJpeg(const QImage& image, ByteSink& out, std::size_t firstReservation) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         throw std::invalid_argument("EncodeJpeg: the picture is empty");
     }
-    if (image.width() > JPEG_MAX_DIMENSION || image.height() > JPEG_MAX_DIMENSION) {
+    if (!FitsJpeg(image.width(), image.height())) {
         throw std::runtime_error("The picture is too large for a JPEG file.");
     }
     const int height = image.height();

@@ -12,6 +12,9 @@ struct jpeg_compress_struct;
 
 namespace tessvale {
 
+// True when a picture of this size fits a JPEG file, at most 65,500 pixels a side.
+bool FitsJpeg(std::int64_t width, std::int64_t height);
+
 // The export's encoder settings, applied to a compressor whose size is already set: RGB
 // input, libjpeg's defaults, the floating-point DCT, quality 100 with baseline tables,
 // 2 x 2 luminance and 1 x 1 chrominance sampling, no optimisation, no restart markers and a

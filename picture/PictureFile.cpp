@@ -12,29 +12,30 @@ namespace {
 // The target file, opened when the first bytes arrive.
 class LazyFileSink : public ByteSink {
 public:
-    LazyFileSink(std::string path, Durability durability)
-        : path_(std::move(path)), durability_(durability) {}
+    LazyFileSink(std::string path, Durability durability, Links links)
+        : path_(std::move(path)), durability_(durability), links_(links) {}
     void write(const void* data, std::size_t size) override { file().write(data, size); }
     void commit() { file().commit(); }
 
 private:
     AtomicFileWriter& file() {
         if (!file_) {
-            file_.emplace(path_, durability_);
+            file_.emplace(path_, durability_, links_);
         }
         return *file_;
     }
 
     std::string path_;
     Durability durability_;
+    Links links_;
     std::optional<AtomicFileWriter> file_;
 };
 
 }  // namespace
 
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
-                      Durability durability) {
-    LazyFileSink file(path, durability);
+                      Durability durability, Links links) {
+    LazyFileSink file(path, durability, links);
     switch (format) {
         case PictureFormat::Bmp:
             WriteBmp(picture, file);
@@ -46,8 +47,9 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
     file.commit();
 }
 
-void WritePngFile(const CellPicture& picture, const std::string& path, Durability durability) {
-    LazyFileSink file(path, durability);
+void WritePngFile(const CellPicture& picture, const std::string& path, Durability durability,
+                  Links links) {
+    LazyFileSink file(path, durability, links);
     WritePng(picture, file);
     file.commit();
 }

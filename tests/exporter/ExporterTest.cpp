@@ -438,6 +438,15 @@ TEST(ExporterTest, AMapWhosePictureIsTakenOrWouldReplaceAMapFails) {
     EXPECT_EQ(err[1], "a/../a/x.gat: The picture out/x.png is already written for a/x.gat.");
     EXPECT_EQ(TempDirEntries(dir.path() / "out"), std::vector<std::string>{"x.png"});
 
+    // The same picture named in other ways, from the folder itself.
+    WriteBytes(dir.file("z.gat"), RandomMap(5, 5, 3));
+    for (const char* other : {"./z.gat", "a/../z.gat"}) {
+        const ProgramRun again = RunExporter({"-q", "z.gat", other}, dir.path());
+        EXPECT_EQ(again.status, 1) << other;
+        EXPECT_NE(again.err.find("is already written for z.gat."), std::string::npos)
+            << other << ": " << again.err;
+    }
+
     const Bytes map = ReadBytes(dir.file("y.png"));
     const ProgramRun self = RunExporter({"-q", "y.png"}, dir.path());
     EXPECT_EQ(self.status, 1);
@@ -454,6 +463,26 @@ TEST(ExporterTest, AnExistingPictureIsReplacedWhole) {
     EXPECT_FALSE(QImage(QString::fromStdString(dir.file("a.png")), "png").isNull());
     EXPECT_LT(ReadBytes(dir.file("a.png")).size(), 1000u);
     EXPECT_EQ(Sorted(dir.entries()), (std::vector<std::string>{"a.gat", "a.png"}));
+}
+
+// A link at a picture's name is replaced itself: whoever may write the maps' folder cannot
+// make the export overwrite a file elsewhere.
+TEST(ExporterTest, ALinkWhereAPictureGoesIsReplacedNotFollowed) {
+    const TempDir dir, elsewhere;
+    WriteBytes(dir.file("a.gat"), RandomMap(4, 3, 1));
+    const Bytes precious = {'k', 'e', 'e', 'p'};
+    WriteBytes(elsewhere.file("precious.txt"), precious);
+    for (const char* format : {"png", "bmp", "jpeg"}) {
+        const std::string picture =
+            dir.file(std::string("a.") + (format[0] == 'j' ? "jpg" : format));
+        fs::remove(picture);
+        fs::create_symlink(elsewhere.file("precious.txt"), picture);
+        const ProgramRun run = RunExporter({"-q", "-f", format, "a.gat"}, dir.path());
+        EXPECT_EQ(run.status, 0) << format << ": " << run.err;
+        EXPECT_EQ(ReadBytes(elsewhere.file("precious.txt")), precious) << format;
+        EXPECT_FALSE(fs::is_symlink(picture)) << format;
+        EXPECT_GT(ReadBytes(picture).size(), 0u) << format;
+    }
 }
 
 TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
@@ -480,6 +509,12 @@ TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
     EXPECT_NE(run.err.find("1 map exported, 1 failed in "), std::string::npos) << run.err;
     run = RunExporterOnTerminal({"-q", dir.file("a.gat")});
     EXPECT_EQ(run.err, "");
+
+    // A name with an escape sequence in it does not reach the terminal as one.
+    run = RunExporterOnTerminal({"-q", dir.file("\033[2Jgone.gat")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("?[2Jgone.gat: File not found"), std::string::npos) << run.err;
 }
 
 TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
