@@ -83,23 +83,33 @@ void MapDocument::endStroke() {
     }
     stroking_ = false;
     // One entry a cell: its flags before the stroke's first change to it, after its last.
+    // Kept in place, so a long stroke needs no second list of its cells.
     std::stable_sort(stroke_.begin(), stroke_.end(),
                      [](const CellChange& a, const CellChange& b) { return a.index < b.index; });
-    std::vector<CellChange> changes;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < stroke_.size();) {
         CellChange change = stroke_[i];
         while (++i < stroke_.size() && stroke_[i].index == change.index) {
         }
         change.after = FlagsOf(cellAt(change.index));
         if (change.after != change.before) {
-            changes.push_back(change);
+            stroke_[kept++] = change;
         }
+    }
+    stroke_.resize(kept);
+    try {
+        if (!stroke_.empty()) {
+            history_.add(stroke_, map_.width);
+        }
+    } catch (...) {
+        // No memory for the step: the stroke stays painted but cannot be undone, so the
+        // history goes, and with it any claim that the map is as saved.
+        history_.clear();
+        stroke_.clear();
+        throw;
     }
     stroke_.clear();
     stroke_.shrink_to_fit();
-    if (!changes.empty()) {
-        history_.add(changes, map_.width);
-    }
 }
 
 ChangedCells MapDocument::undo() {

@@ -35,6 +35,8 @@ public:
     // Makes the cells of cellRect (picture columns and rows; clipped to the map) open or
     // barrier, and painted. Returns the cells it covered.
     QRect paintBlock(const QRect& cellRect, bool blocked);
+    // Raises bad_alloc when there is no memory for the step; the stroke stays painted, the
+    // history is cleared and the map counts as unsaved.
     void endStroke();
     bool strokeInProgress() const { return stroking_; }
 

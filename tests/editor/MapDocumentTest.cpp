@@ -2,12 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <type_traits>
 
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"
+
+namespace tessvale::testing {
+
+// Allocations fail while this is set, so a test can run out of memory at one exact place.
+bool allocationsFail = false;
+
+}  // namespace tessvale::testing
+
+void* operator new(std::size_t size) {
+    if (tessvale::testing::allocationsFail) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size != 0 ? size : 1)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace tessvale::testing {
 namespace {
@@ -198,6 +225,32 @@ TEST_F(MapDocumentTest, AStepHoldsLittleMoreThanHalfAByteACell) {
     ASSERT_GT(changed, 4000u);
     EXPECT_LE(document.history().bytes(), 2 * changed);
     EXPECT_LE(double(document.history().bytes()) / double(changed), 0.75);
+}
+
+// With no memory for its step, a stroke stays painted, cannot be undone, and leaves the map
+// unsaved, so that nothing drops it without a question.
+TEST_F(MapDocumentTest, AStrokeWithNoMemoryForItsStepLeavesTheMapUnsaved) {
+    MapDocument document = Open(8, 8);
+    Stroke(document, {{QRect(0, 0, 2, 2), false}});
+    document.save(dir.file("saved.gat"));
+    ASSERT_FALSE(document.hasUnsavedChanges());
+    document.beginStroke();
+    document.paintBlock(QRect(4, 4, 3, 3), true);
+    const State painted = StateOf(document);
+    allocationsFail = true;
+    bool failed = false;
+    try {
+        document.endStroke();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsFail = false;
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(StateOf(document), painted);
+    EXPECT_TRUE(document.hasUnsavedChanges());
+    EXPECT_FALSE(document.canUndo()) << "the history went with the step it had no room for";
+    Stroke(document, {{QRect(0, 7, 1, 1), true}});
+    EXPECT_TRUE(document.canUndo()) << "and the next stroke is a step again";
 }
 
 TEST_F(MapDocumentTest, SwappingDocumentsAllocatesNothing) {
