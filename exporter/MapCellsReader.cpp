@@ -95,8 +95,7 @@ void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& ma
 // The common case: a file that holds every cell of a grid LoadMap accepts. Each cell is
 // then its own 20 bytes, and only its type matters here. False for any other file.
 bool MapCellsReader::readWholeFile(const std::string& path, bool countTypes, MapCells& map) {
-    const auto cut = path.find_last_of("/\\:");
-    map.name = cut == std::string::npos ? path : path.substr(cut + 1);
+    map.name = MapNameOf(path);
 
     FileReader file(path);
     std::uint8_t header[kHeaderSize];

@@ -50,11 +50,9 @@ TTile* AllocateCells(std::size_t count) {
     return static_cast<TTile*>(memory);
 }
 
-// Step 1 of a load. This program runs where "/" separates folders; "\" and ":" still end
-// the folder part, as they do in names made on other systems.
+// Step 1 of a load.
 void SetMapName(const std::string& fileName, TTessvaleMap& map) {
-    const auto cut = fileName.find_last_of("/\\:");
-    map.name = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
+    map.name = MapNameOf(fileName);
     map.spareText.clear();
 }
 
@@ -161,6 +159,13 @@ void CheckGridSize(std::int32_t width, std::int32_t height) {
     if (!FitsInMemory(std::uint64_t(width) * columnBytes)) {
         throw EOutOfMemory();
     }
+}
+
+// This program runs where "/" separates folders; "\" and ":" still end the folder part, as
+// they do in names made on other systems.
+std::string MapNameOf(const std::string& path) {
+    const auto cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 TTileset::TTileset(std::int32_t width, std::int32_t height)

@@ -86,6 +86,9 @@ struct TTessvaleMap {
 // record's earlier values, and a short cell takes its missing bytes from the cell before it.
 void LoadMap(const std::string& fileName, TTessvaleMap& map);
 
+// A map's name: its path without the folders, as LoadMap gives it.
+std::string MapNameOf(const std::string& path);
+
 // Raises what LoadMap raises for a grid of width x height that it cannot hold, "Range check
 // error" or "Out of memory", before anything is allocated.
 void CheckGridSize(std::int32_t width, std::int32_t height);
