@@ -18,21 +18,54 @@ bool allocationsFail = false;
 
 }  // namespace tessvale::testing
 
-void* operator new(std::size_t size) {
+// Every form of new and delete, replaced together so that each block is made and freed by
+// the same pair (malloc and free), whatever a sanitizer puts in their place otherwise.
+namespace {
+
+void* Allocate(std::size_t size) {
     if (tessvale::testing::allocationsFail) {
-        throw std::bad_alloc();
+        return nullptr;
     }
-    if (void* memory = std::malloc(size != 0 ? size : 1)) {
+    return std::malloc(size != 0 ? size : 1);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+    if (void* memory = Allocate(size)) {
         return memory;
     }
     throw std::bad_alloc();
 }
 
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
-
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 
