@@ -82,7 +82,7 @@ QStringList Arguments(int argc, char** argv) {
     return arguments;
 }
 
-// Made absolute here: the open dialog may change the working folder before the map is read.
+// A relative name is the folder the editor started in, then the name, bytes as given.
 std::string Absolute(const std::string& name) {
     if (name.starts_with('/')) {
         return name;
