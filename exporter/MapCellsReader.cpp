@@ -113,7 +113,23 @@ private:
     std::size_t x_ = 0, y_ = 0;
 };
 
+// Reads the header of a file just opened, and checks the size it gives.
+void ReadHeader(FileReader& file, std::uint8_t (&header)[kHeaderSize]) {
+    if (const std::size_t got = file.read(header, kHeaderSize); got < kHeaderSize) {
+        throw std::runtime_error("The file is too short for a map: " + std::to_string(got) +
+                                 " of the header's " + std::to_string(kHeaderSize) + " bytes.");
+    }
+    CheckGridRange(std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset)),
+                   std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset)));
+}
+
 }  // namespace
+
+void MapCellsReader::checkHeader(const std::string& path) {
+    FileReader file(path);
+    std::uint8_t header[kHeaderSize];
+    ReadHeader(file, header);
+}
 
 void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& map) {
     map.name = MapNameOf(path);
@@ -121,13 +137,9 @@ void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& ma
 
     FileReader file(path);
     std::uint8_t header[kHeaderSize];
-    if (const std::size_t got = file.read(header, kHeaderSize); got < kHeaderSize) {
-        throw std::runtime_error("The file is too short for a map: " + std::to_string(got) +
-                                 " of the header's " + std::to_string(kHeaderSize) + " bytes.");
-    }
+    ReadHeader(file, header);
     const auto width = std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset));
     const auto height = std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset));
-    CheckGridRange(width, height);
     const std::size_t count = std::size_t(width) * std::size_t(height);
     const std::size_t blockBytes = std::min(count, kCellsPerBlock) * kCellSize;
     if (!FitsInMemory(std::uint64_t(count) + blockBytes)) {

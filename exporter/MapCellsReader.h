@@ -37,6 +37,9 @@ public:
     // short for its header, which the editor opens as a map of made-up sizes, is refused.
     // Only what the reader itself holds, one byte a cell, is checked against the memory left.
     void read(const std::string& path, bool countTypes, MapCells& map);
+    // Only what read() checks before the cells: that the file opens, holds a header, and
+    // gives a size the format allows. For a dry run, which reads no cells.
+    static void checkHeader(const std::string& path);
 
 private:
     std::vector<std::uint8_t> block_;

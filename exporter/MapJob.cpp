@@ -59,7 +59,7 @@ MapResult MapJob::run(const PlannedMap& map) {
     }
     try {
         if (options_.dryRun) {
-            FileReader readable(map.path);  // a map that cannot be read would fail
+            MapCellsReader::checkHeader(map.path);  // what would fail before the cells
             result.info = map.output;
             return result;
         }

@@ -680,6 +680,9 @@ TEST(ExporterTest, DryRunNamesEachPictureAndWritesNothing) {
     WriteBytes(dir.file("maps/a.gat"), RandomMap(4, 3, 1));
     WriteBytes(dir.file("maps/sub/b.gat"), RandomMap(4, 3, 2));
     WriteBytes(dir.file("maps/a.jpg"), {'o', 'l', 'd'});
+    Bytes negative = RandomMap(2, 2, 3);
+    negative[13] = 0x80;
+    WriteBytes(dir.file("maps/bad.gat"), negative);
     const auto everything = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
@@ -693,12 +696,14 @@ TEST(ExporterTest, DryRunNamesEachPictureAndWritesNothing) {
         std::string out;
         int status;
     } cases[] = {
-        {{"--dry-run", "-r", "maps"}, "maps/a.png\nmaps/sub/b.png\n", 0},
+        {{"--dry-run", "-r", "maps"}, "maps/a.png\nmaps/sub/b.png\n", 1},
         {{"--dry-run", "-f", "jpg", "-r", "-o", "new/out", "maps"},
          "new/out/a.jpg\nnew/out/sub/b.jpg\n",
+         1},
+        {{"--dry-run", "--no-clobber", "-f", "jpeg", "-r", "maps/sub", "maps/a.gat"},
+         "maps/sub/b.jpg\n",
          0},
-        {{"--dry-run", "--no-clobber", "-f", "jpeg", "-r", "maps"}, "maps/sub/b.jpg\n", 0},
-        {{"--dry-run", "maps/a.gat", "maps/missing.gat"}, "maps/a.png\n", 1},
+        {{"--dry-run", "maps/a.gat", "maps/missing.gat", "maps/bad.gat"}, "maps/a.png\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -707,8 +712,12 @@ TEST(ExporterTest, DryRunNamesEachPictureAndWritesNothing) {
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(everything(), before);
     }
-    const ProgramRun failed = RunExporter({"-q", "--dry-run", "maps/missing.gat"}, dir.path());
-    EXPECT_EQ(failed.err, "maps/missing.gat: File not found\n");
+    // A map fails as it would before its cells are read.
+    const ProgramRun failed =
+        RunExporter({"--dry-run", "maps/missing.gat", "maps/bad.gat", "maps/a.gat"}, dir.path());
+    EXPECT_EQ(Lines(failed.err).at(0), "maps/missing.gat: File not found");
+    EXPECT_EQ(Lines(failed.err).at(1), "maps/bad.gat: Range check error");
+    EXPECT_EQ(Lines(failed.err).at(2).substr(0, 29), "1 map to export, 2 failed in ");
 }
 
 TEST(ExporterTest, InfoAsJsonHasALineForEveryMapThatFails) {
