@@ -74,9 +74,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
     const QCommandLineOption info(
         "info",
-        "Export nothing; print a line per map: its path, header bytes, size, the number of "
-        "cells of each type and of barriers.");
-    const QCommandLineOption json("json", "With --info, one JSON object a line.");
+        "Export nothing; print a line per map: its path, header bytes, size, the cells a short "
+        "file holds, the number of cells of each type and of barriers.");
+    const QCommandLineOption json(
+        "json", "With --info, one JSON object a line, a map that fails included.");
     const QCommandLineOption noClobber(
         "no-clobber", "Keep pictures that are already there; their maps count as skipped.");
     const QCommandLineOption dryRun("dry-run",
