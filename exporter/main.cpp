@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "ExportRun.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "tessvale-export: %s\nTry 'tessvale-export --help' for more "
                          "information.\n",
-                         command.error.toUtf8().constData());
+                         tessvale::ShownText(command.error.toStdString()).c_str());
             return 2;
         case Action::Run:
             break;

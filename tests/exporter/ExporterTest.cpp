@@ -791,6 +791,8 @@ TEST(ExporterTest, NamesThatAreNotUtf8NameTheirFiles) {
               "tessvale-export: Unknown format 'gif\xEF\xBF\xBD': choose png, bmp, jpeg or jpg.");
     run = RunExporter({"-q", "gone\xff.gat"}, dir.path());
     EXPECT_EQ(run.err, "gone\xEF\xBF\xBD.gat: File not found\n");
+    run = RunExporter({"--bo\x1b[2Jgus\xff", "a.gat"}, dir.path());
+    EXPECT_EQ(Lines(run.err).at(0), "tessvale-export: Unknown option 'bo?[2Jgus\xEF\xBF\xBD'.");
 }
 
 // Into a pipe as onto a terminal, a name can neither split a line nor drive the terminal;
