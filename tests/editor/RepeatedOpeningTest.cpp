@@ -14,7 +14,7 @@ namespace tessvale::testing {
 namespace {
 
 // Bytes of the heap in use. Accurate only with glibc's per-thread cache of freed blocks
-// turned off (main() below sees to it): blocks parked there count as in use.
+// turned off (ExactHeapMain.cpp sees to it): blocks parked there count as in use.
 std::int64_t HeapInUse() {
     QCoreApplication::processEvents();  // deferred deletes, so each reading sees them done
     return std::int64_t(mallinfo2().uordblks);
