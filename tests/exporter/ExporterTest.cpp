@@ -517,7 +517,7 @@ TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
     EXPECT_NE(run.err.find("?[2Jgone.gat: File not found"), std::string::npos) << run.err;
 }
 
-TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+void ExpectCtrlCFinishesThePicturesBeingWritten(bool namedTemporaryFiles) {
     // Noise at zoom 16 takes a while to compress, so the run is still going when stopped.
     const TempDir dir;
     fs::create_directory(dir.path() / "maps");
@@ -537,8 +537,20 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    if (namedTemporaryFiles) {
+        environment.emplace_back("TESSVALE_TEST_NAMED_TEMPORARY_FILES=1");
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
     const auto pictures = [&] {
@@ -550,13 +562,21 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
         return names;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool temporarySeen = false;  // a named temporary file, while a picture is written
     const auto anyPicture = [&] {
         const std::vector<std::string> names = pictures();
+        temporarySeen =
+            temporarySeen || std::any_of(names.begin(), names.end(), [](const auto& name) {
+                return name.starts_with(".") && name.ends_with(".tmp");
+            });
         return std::any_of(names.begin(), names.end(),
                            [](const std::string& name) { return name.ends_with(".png"); });
     };
     while (!anyPicture() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (namedTemporaryFiles) {
+        EXPECT_TRUE(temporarySeen) << "named temporary files, as asked";
     }
     ::kill(pid, SIGINT);
     EXPECT_EQ(ExitStatus(pid), 130);
@@ -572,6 +592,16 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
         err[0], std::regex(R"(\d+ maps? exported, 0 failed in \d+\.\d s; stopped, \d+ not done)")))
         << err[0];
     EXPECT_EQ(err[0].substr(0, err[0].find(' ')), std::to_string(left.size()));
+}
+
+// Run with unnamed temporary files (O_TMPFILE) and with the named ones of file systems
+// without them, which the writer takes when the program's environment asks: only named ones
+// could be left behind, so only they show that every picture begun was finished.
+TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        ExpectCtrlCFinishesThePicturesBeingWritten(named);
+    }
 }
 
 }  // namespace
