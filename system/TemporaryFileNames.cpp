@@ -6,8 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "FileCallSeam.h"
@@ -26,6 +31,31 @@ bool IsHexDigit(char c) {
 
 bool IsGone(pid_t pid) {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A folder is read through at every write while it is small. One of many files (a run that
+// writes thousands of pictures into one folder) is read again only after as many writes as
+// keep it to about this many entries a write, so that the reads cost no more in all than the
+// writes do.
+constexpr std::size_t kEntriesAWrite = 64;
+
+std::mutex sweepLock;
+std::map<std::pair<dev_t, ino_t>, std::size_t> writesBeforeNextSweep;
+
+// Whether this write should read the folder, counting it towards the next read if not.
+bool SweepDue(const std::pair<dev_t, ino_t>& folder) {
+    const std::lock_guard lock(sweepLock);
+    const auto found = writesBeforeNextSweep.find(folder);
+    if (found == writesBeforeNextSweep.end() || found->second == 0) {
+        return true;
+    }
+    --found->second;
+    return false;
+}
+
+void SweepDone(const std::pair<dev_t, ino_t>& folder, std::size_t entries) {
+    const std::lock_guard lock(sweepLock);
+    writesBeforeNextSweep[folder] = entries / kEntriesAWrite;
 }
 
 }  // namespace
@@ -95,14 +125,22 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
     if (fd < 0) {
         return;
     }
+    struct stat info {};
+    if (HookedFileCall("fstat", [&] { return ::fstat(fd, &info); }) != 0 ||
+        !SweepDue({info.st_dev, info.st_ino})) {
+        ::close(fd);
+        return;
+    }
     DIR* listing = ::fdopendir(fd);
     if (listing == nullptr) {
         ::close(fd);
         return;
     }
+    std::size_t entries = 0;
     std::vector<std::string> left;
     if (HookedFileCallError("readdir") == 0) {
         while (const dirent* entry = ::readdir(listing)) {
+            ++entries;
             const std::optional<pid_t> writer = WriterOfTemporaryName(entry->d_name);
             if (writer && entry->d_type != DT_DIR && IsGone(*writer)) {
                 left.emplace_back(entry->d_name);
@@ -115,6 +153,7 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
     }
     HookedFileCallError("close");
     ::closedir(listing);
+    SweepDone({info.st_dev, info.st_ino}, entries);
 }
 
 }  // namespace tessvale

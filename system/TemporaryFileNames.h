@@ -24,7 +24,8 @@ std::optional<pid_t> WriterOfTemporaryName(std::string_view name);
 
 // Removes the temporary files in folder whose process has gone; those of running processes
 // (this one's included) and every name of another form stay. Best effort: a file it may not
-// remove stays too.
+// remove stays too. A folder of more than a few hundred files is read only at every so many
+// calls, so that writing many files into one folder stays linear.
 void RemoveLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace tessvale

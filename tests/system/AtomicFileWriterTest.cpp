@@ -673,5 +673,27 @@ TEST_P(AtomicFileWriterTest, AFileLeftByAKilledWriterGoesWithTheNextWrite) {
     }
 }
 
+// A folder of thousands of files is not read through at every write, but a left file still
+// goes within a few: one a few hundred entries.
+TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
+    TempDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        WriteBytes(dir.file("m" + std::to_string(i) + ".png"), {});
+    }
+    const ChildEnd gone = RunInChild([] { return true; });
+    const std::string left = ".m0.png.tessvale-" + std::to_string(gone.pid) + ".0000abcd.tmp";
+    for (int round = 0; round < 3; ++round) {
+        WriteBytes(dir.file(left), kOld);
+        int writes = 0;
+        while (std::filesystem::exists(dir.file(left)) && writes < 100) {
+            ASSERT_EQ(WriteThrough(dir.file("m" + std::to_string(writes) + ".png"),
+                                   Durability::Unflushed),
+                      "saved");
+            ++writes;
+        }
+        EXPECT_LE(writes, round == 0 ? 1 : 2000 / 64 + 1) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace tessvale
