@@ -208,10 +208,10 @@ TEST_P(AtomicFileWriterTest, AWritableFileIsWrittenWhereverItsFolderLetsIt) {
     }
 }
 
-// Written in place, the target changes only with the first write, and the commit gives it
-// exactly the new length: a writer dropped before that leaves it whole, and shorter content
-// leaves nothing of the old behind.
-TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesFromTheFirstWriteAndEndsWithTheNewBytes) {
+// Written in place, the target changes only at the commit, which gives it exactly the new
+// length: a writer dropped before that leaves it whole, even after its writes, and shorter
+// content leaves nothing of the old behind.
+TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesOnlyAtTheCommitAndEndsWithTheNewBytes) {
     TESSVALE_REQUIRE_ROOT();
     const std::string folder = dir.file("locked");
     std::filesystem::create_directory(folder);
@@ -225,6 +225,13 @@ TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesFromTheFirstWriteAndEndsWith
     AsUnprivileged([&] {
         const AtomicFileWriter dropped(target, durability);  // made, then let go
         return true;
+    });
+    EXPECT_EQ(ReadBytes(target), old);
+    AsUnprivileged([&] {
+        AtomicFileWriter dropped(target, durability);
+        const std::vector<unsigned char> zeros(old.size() + 1000);
+        dropped.write(zeros.data(), zeros.size());
+        return ReadBytes(target) == old;  // written, not committed
     });
     EXPECT_EQ(ReadBytes(target), old);
 
