@@ -61,11 +61,11 @@ enum class InPlaceWrites { Allowed, Refused };
 //
 // Where the folder forbids new files (or replacing this one) but the target itself is
 // writable, the target is written in place, if allowed; otherwise that fails with "File
-// access denied" and the target stays as it was. In place, the bytes are held aside until
-// the commit, which reserves the new length on disk, then writes the target over from its
-// start, cuts it to that length and flushes it as asked: a full disk shows before anything
-// changes. A failure after the first byte in place adds " The file on disk may now be
-// damaged." to its message, since the file is then part new, part old.
+// access denied" and the target stays as it was. In place, the bytes are held aside in memory
+// until the commit, which reserves the new length on disk, then writes the target over from
+// its start, cuts it to that length and flushes it as asked: a full disk shows before
+// anything changes. A failure after the first byte in place adds " The file on disk may now
+// be damaged." to its message, since the file is then part new, part old.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed,
