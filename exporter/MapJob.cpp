@@ -102,7 +102,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
     if (options_.format == ExportFormat::Png) {
         WritePngFile(
             {cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor},
-            map.output, Durability::Unflushed, Links::Replace);
+            map.output, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
         return;
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
@@ -131,7 +131,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
     }
     WritePictureFile(
         picture_, options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg,
-        map.output, Durability::Unflushed, Links::Replace);
+        map.output, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
 }
 
 }  // namespace tessvale

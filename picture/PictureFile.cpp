@@ -12,15 +12,15 @@ namespace {
 // The target file, opened when the first bytes arrive.
 class LazyFileSink : public ByteSink {
 public:
-    LazyFileSink(std::string path, Durability durability, Links links)
-        : path_(std::move(path)), durability_(durability), links_(links) {}
+    LazyFileSink(std::string path, Durability durability, Links links, InPlaceWrites inPlace)
+        : path_(std::move(path)), durability_(durability), links_(links), inPlace_(inPlace) {}
     void write(const void* data, std::size_t size) override { file().write(data, size); }
     void commit() { file().commit(); }
 
 private:
     AtomicFileWriter& file() {
         if (!file_) {
-            file_.emplace(path_, durability_, links_);
+            file_.emplace(path_, durability_, links_, inPlace_);
         }
         return *file_;
     }
@@ -28,14 +28,15 @@ private:
     std::string path_;
     Durability durability_;
     Links links_;
+    InPlaceWrites inPlace_;
     std::optional<AtomicFileWriter> file_;
 };
 
 }  // namespace
 
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
-                      Durability durability, Links links) {
-    LazyFileSink file(path, durability, links);
+                      Durability durability, Links links, InPlaceWrites inPlace) {
+    LazyFileSink file(path, durability, links, inPlace);
     switch (format) {
         case PictureFormat::Bmp:
             WriteBmp(picture, file);
@@ -48,8 +49,8 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
 }
 
 void WritePngFile(const CellPicture& picture, const std::string& path, Durability durability,
-                  Links links) {
-    LazyFileSink file(path, durability, links);
+                  Links links, InPlaceWrites inPlace) {
+    LazyFileSink file(path, durability, links, inPlace);
     WritePng(picture, file);
     file.commit();
 }

@@ -16,10 +16,12 @@ enum class PictureFormat { Bmp, Jpeg };
 // its first bytes, so a picture the encoder refuses leaves nothing behind, and it replaces
 // an existing file only when complete. Throws the encoder's or the file's error.
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
-                      Durability durability = Durability::Flushed, Links links = Links::Follow);
+                      Durability durability = Durability::Flushed, Links links = Links::Follow,
+                      InPlaceWrites inPlace = InPlaceWrites::Allowed);
 
 // The same for a PNG drawn straight from the cells (PngFile.h).
 void WritePngFile(const CellPicture& picture, const std::string& path,
-                  Durability durability = Durability::Flushed, Links links = Links::Follow);
+                  Durability durability = Durability::Flushed, Links links = Links::Follow,
+                  InPlaceWrites inPlace = InPlaceWrites::Allowed);
 
 }  // namespace tessvale

@@ -1,34 +1,37 @@
 #include <fcntl.h>
-#include <limits.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "FileCallSeam.h"
 #include "FileIo.h"
 #include "PosixFile.h"
+#include "TemporaryFileNames.h"
 
 namespace tessvale {
 namespace {
 
-bool unnamedFilesAllowed = true;
-
-// A temporary name is "." + the target's name + ".XXXXXXXX.tmp": 14 bytes more.
-constexpr std::size_t kTemporaryNameExtra = 14;
+bool unnamedFilesAllowed = std::getenv("TESSVALE_TEST_NAMED_TEMPORARY_FILES") == nullptr;
 
 // Follows symbolic links to the file they name, also when that file does not exist yet.
 std::string ResolveLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        if (HookedFileCall("lstat", [&] { return ::lstat(path.c_str(), &info); }) != 0 ||
+            !S_ISLNK(info.st_mode)) {
             return path;
         }
         std::string link(std::size_t(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        const ssize_t length = HookedFileCall(
+            "readlink", [&] { return ::readlink(path.c_str(), link.data(), link.size()); });
         if (length < 0) {
             return path;
         }
@@ -57,34 +60,22 @@ void CheckReplaceable(const std::string& target, const struct stat& info) {
     }
 }
 
-// The start of every temporary name for target. A long target name is cut short, at a
-// character's first byte, so that the whole stays within the folder's limit for names.
-std::string TemporaryPrefix(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t maxName = limit > 0 ? std::size_t(limit) : NAME_MAX;
-    const std::size_t room = maxName > kTemporaryNameExtra ? maxName - kTemporaryNameExtra : 0;
-    std::string name = BaseNameOf(target);
-    if (name.size() > room) {
-        std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        name.resize(cut);
+// The soft file size limit, which a write past it would meet with SIGXFSZ.
+std::uint64_t FileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return UINT64_MAX;
     }
-    return folder + "/." + name + ".";
+    return limit.rlim_cur;
 }
 
 // Calls create with fresh temporary names until one is free. Returns 0 and the name taken,
 // or the error that stopped it.
 int TakeFreshName(const std::string& target, const std::function<bool(const char*)>& create,
                   std::string& name) {
-    const std::string prefix = TemporaryPrefix(target);
     std::random_device entropy;
     for (int attempt = 0;; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x.tmp", unsigned(entropy()));
-        name = prefix + suffix;
+        name = TemporaryNameFor(target, unsigned(entropy()));
         if (create(name.c_str())) {
             return 0;
         }
@@ -96,15 +87,16 @@ int TakeFreshName(const std::string& target, const std::function<bool(const char
 }
 
 // Opens target to be written over in place, as the regular, writable file it was found to
-// be. Nothing of it changes before the first write; the commit cuts it to its new length.
+// be. Nothing of it changes here.
 int OpenInPlace(const std::string& target) {
-    ScopedDescriptor file(
-        RetryOpen(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    ScopedDescriptor file(HookedFileCall("open", [&] {
+        return RetryOpen(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    }));
     if (file.get() < 0) {
         RaiseInOutError(errno, target);
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (HookedFileCall("fstat", [&] { return ::fstat(file.get(), &info); }) != 0) {
         RaiseInOutError(errno, target);
     }
     CheckReplaceable(target, info);
@@ -112,48 +104,96 @@ int OpenInPlace(const std::string& target) {
     return file.release();
 }
 
-// Ends a file written in place at length, flushed as asked.
-void FinishInPlace(int fd, std::uint64_t length, bool flush, const std::string& target) {
-    if (::ftruncate(fd, off_t(length)) != 0 || (flush && ::fsync(fd) != 0)) {
+// Makes sure the file system has room for length bytes of the file at fd before any of its
+// bytes change. The blocks are reserved without changing the file's size, so that a crash
+// right after still leaves the old file as it was (posix_fallocate would lengthen it, and
+// where the file system cannot reserve, glibc's stand-in writes into it). Where nothing can
+// be reserved, the free space is checked instead, which is the best left.
+void ReserveLength(int fd, std::uint64_t length, const std::string& target) {
+    if (length == 0) {
+        return;
+    }
+    int result;
+    do {
+        result = HookedFileCall(
+            "fallocate", [&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length)); });
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS) {
         RaiseInOutError(errno, target);
+    }
+    struct stat info {};
+    struct statvfs space {};
+    if (HookedFileCall("fstat", [&] { return ::fstat(fd, &info); }) != 0 ||
+        HookedFileCall("fstatvfs", [&] { return ::fstatvfs(fd, &space); }) != 0) {
+        return;
+    }
+    const std::uint64_t held = std::uint64_t(info.st_blocks) * 512;
+    const std::uint64_t blocksFree = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    if (length > held && length - held > blocksFree * std::uint64_t(space.f_frsize)) {
+        RaiseInOutError(ENOSPC, target);
     }
 }
 
-// Gives target the bytes of the file at source, in place.
-void CopyInPlace(const std::string& source, const std::string& target, bool flush) {
-    ScopedDescriptor in(RetryOpen(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (in.get() < 0) {
-        RaiseInOutError(errno, target);
+// From the first byte written in place on, a failure leaves the file part new, part old.
+[[noreturn]] void RaiseDamaged(const EInOutError& error) {
+    std::string message = error.what();
+    if (!message.ends_with('.')) {
+        message += '.';
     }
-    ScopedDescriptor out(OpenInPlace(target));
+    throw EInOutError(message + " The file on disk may now be damaged.", error.errorCode);
+}
+
+// Gives the file open at target the length bytes of the file at source, from its start:
+// the length is checked against the size limit and reserved before the first byte, then
+// written, cut and flushed as asked.
+void WriteInPlace(int source, ScopedDescriptor& target, std::uint64_t length, bool flush,
+                  const std::string& path) {
+    if (length > FileSizeLimit()) {
+        RaiseInOutError(EFBIG, path);
+    }
+    ReserveLength(target.get(), length, path);
     std::vector<char> block(std::size_t(1) << 20);
-    std::uint64_t copied = 0;
-    for (;;) {
-        const ssize_t got = ::read(in.get(), block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
+    try {
+        for (std::uint64_t copied = 0; copied < length;) {
+            const ssize_t got = HookedFileCall("pread", [&] {
+                return ::pread(source, block.data(), block.size(), off_t(copied));
+            });
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                RaiseInOutError(got < 0 ? errno : EIO, path);
+            }
+            if (const int error = HookedFileCallError("write")) {
+                RaiseInOutError(error, path);
+            }
+            WriteAll(target.get(), block.data(), std::size_t(got), path);
+            copied += std::uint64_t(got);
         }
-        if (got < 0) {
-            RaiseInOutError(errno, target);
+        if (HookedFileCall("ftruncate", [&] { return ::ftruncate(target.get(), off_t(length)); }) !=
+                0 ||
+            (flush && HookedFileCall("fsync", [&] { return ::fsync(target.get()); }) != 0) ||
+            HookedFileCall("close", [&] { return target.close(); }) != 0) {
+            RaiseInOutError(errno, path);
         }
-        if (got == 0) {
-            break;
-        }
-        WriteAll(out.get(), block.data(), std::size_t(got), target);
-        copied += std::uint64_t(got);
-    }
-    FinishInPlace(out.get(), copied, flush, target);
-    if (out.close() != 0) {
-        RaiseInOutError(errno, target);
+    } catch (const EInOutError& error) {
+        RaiseDamaged(error);
     }
 }
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability, Links links)
-    : target_(links == Links::Follow ? ResolveLinks(path) : path), durability_(durability) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability, Links links,
+                                   InPlaceWrites inPlace)
+    : target_(links == Links::Follow ? ResolveLinks(path) : path),
+      durability_(durability),
+      inPlace_(inPlace),
+      sizeLimit_(FileSizeLimit()) {
     struct stat existing {};
-    replacing_ = ::lstat(target_.c_str(), &existing) == 0;
+    replacing_ = HookedFileCall("lstat", [&] { return ::lstat(target_.c_str(), &existing); }) == 0;
     if (replacing_ && S_ISLNK(existing.st_mode)) {
         // Only where links are replaced, not followed: the new file takes the link's name.
         replacing_ = false;
@@ -161,26 +201,29 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durabilit
     if (replacing_) {
         CheckReplaceable(target_, existing);
         // The rename would replace even a file we may not write, so ask the system first.
-        const int probe = RetryOpen(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int probe = HookedFileCall("open", [&] {
+            return RetryOpen(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        });
         if (probe < 0) {
             RaiseInOutError(errno, target_);
         }
+        HookedFileCallError("close");
         ::close(probe);
         owner_ = existing.st_uid;
         group_ = existing.st_gid;
         mode_ = existing.st_mode & 07777;
     }
+    RemoveLeftTemporaryFiles(FolderOf(target_));
 
     const int error = openTemporary();
     if (error == 0) {
         return;
     }
-    if (!IsPermissionError(error) || !replacing_) {
+    if (!IsPermissionError(error) || !replacing_ || inPlace_ == InPlaceWrites::Refused) {
         RaiseInOutError(error, target_);
     }
     // The folder takes no new files, but the file itself may be written: write it in place.
-    fd_ = OpenInPlace(target_);
-    kind_ = Kind::InPlace;
+    openInPlace();
 }
 
 // Returns 0 with fd_ open, or the error that kept the file from being made. A file that
@@ -189,8 +232,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durabilit
 int AtomicFileWriter::openTemporary() {
     const mode_t mode = replacing_ ? 0600 : 0666;
     // The name is given through /proc, so without it there is no way to name the file.
-    if (unnamedFilesAllowed && ::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = RetryOpen(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (unnamedFilesAllowed &&
+        HookedFileCall("access", [] { return ::access("/proc/self/fd", X_OK); }) == 0) {
+        fd_ = HookedFileCall("open", [&] {
+            return RetryOpen(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        });
         if (fd_ >= 0) {
             kind_ = Kind::Unnamed;
             return 0;
@@ -203,10 +249,27 @@ int AtomicFileWriter::openTemporary() {
     return TakeFreshName(
         target_,
         [&](const char* name) {
-            fd_ = RetryOpen(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            fd_ = HookedFileCall("open", [&] {
+                return RetryOpen(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            });
             return fd_ >= 0;
         },
         temporary_);
+}
+
+// The target is opened now, so that a file we may not write is refused before any work;
+// its bytes are held aside in memory until the commit.
+void AtomicFileWriter::openInPlace() {
+    targetFd_ = OpenInPlace(target_);
+    fd_ =
+        HookedFileCall("memfd_create", [] { return ::memfd_create("tessvale-save", MFD_CLOEXEC); });
+    if (fd_ < 0) {
+        const int error = errno;
+        ::close(targetFd_);
+        targetFd_ = -1;
+        RaiseInOutError(error, target_);
+    }
+    kind_ = Kind::InPlace;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -216,9 +279,11 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    for (int* fd : {&fd_, &targetFd_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
@@ -227,6 +292,13 @@ void AtomicFileWriter::discard() noexcept {
 }
 
 void AtomicFileWriter::write(const void* data, std::size_t size) {
+    // Past the limit the system would stop the program with SIGXFSZ, or write part of it.
+    if (size > sizeLimit_ - written_) {
+        RaiseInOutError(EFBIG, target_);
+    }
+    if (const int error = HookedFileCallError("write")) {
+        RaiseInOutError(error, target_);
+    }
     WriteAll(fd_, data, size, target_);
     written_ += size;
 }
@@ -234,26 +306,28 @@ void AtomicFileWriter::write(const void* data, std::size_t size) {
 void AtomicFileWriter::commit() {
     const bool flush = durability_ == Durability::Flushed;
     if (kind_ == Kind::InPlace) {
-        FinishInPlace(fd_, written_, flush, target_);
-    } else {
-        if (replacing_) {
-            takeOwnerAndMode();
-        }
-        if (flush && ::fsync(fd_) != 0) {
-            RaiseInOutError(errno, target_);
-        }
+        ScopedDescriptor target(targetFd_);
+        targetFd_ = -1;
+        WriteInPlace(fd_, target, written_, flush, target_);
+        discard();
+        committed_ = true;
+        return;
+    }
+    if (replacing_) {
+        takeOwnerAndMode();
+    }
+    if (flush && HookedFileCall("fsync", [&] { return ::fsync(fd_); }) != 0) {
+        RaiseInOutError(errno, target_);
     }
     if (kind_ == Kind::Unnamed) {
         linkToTemporaryName();
     }
     ScopedDescriptor file(fd_);
     fd_ = -1;
-    if (file.close() != 0) {
+    if (HookedFileCall("close", [&] { return file.close(); }) != 0) {
         RaiseInOutError(errno, target_);
     }
-    if (kind_ != Kind::InPlace) {
-        moveOverTarget();
-    }
+    moveOverTarget();
     committed_ = true;
 }
 
@@ -261,10 +335,13 @@ void AtomicFileWriter::commit() {
 void AtomicFileWriter::takeOwnerAndMode() {
     // Owner first: changing it may clear the set-id bits that fchmod then restores. Only a
     // privileged user may give a file away; a member of the file's group may still keep that.
-    if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, uid_t(-1), group_) != 0) {
+    const auto changeOwner = [&](uid_t owner) {
+        return HookedFileCall("fchown", [&] { return ::fchown(fd_, owner, group_); });
+    };
+    if (changeOwner(owner_) != 0 && changeOwner(uid_t(-1)) != 0) {
         // Keeping our own group is all that is left.
     }
-    if (::fchmod(fd_, mode_) != 0) {
+    if (HookedFileCall("fchmod", [&] { return ::fchmod(fd_, mode_); }) != 0) {
         RaiseInOutError(errno, target_);
     }
 }
@@ -276,7 +353,9 @@ void AtomicFileWriter::linkToTemporaryName() {
     const int error = TakeFreshName(
         target_,
         [&](const char* name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+            return HookedFileCall("linkat", [&] {
+                       return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+                   }) == 0;
         },
         temporary_);
     if (error != 0) {
@@ -289,22 +368,31 @@ void AtomicFileWriter::moveOverTarget() {
     // A file that need not reach the disk at once swaps names with the old one, and the old
     // one goes: some file systems (ext4) write a file out inside a rename that replaces
     // another, which costs more than writing the picture did.
-    if (!flush && replacing_ &&
-        ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) ==
-            0) {
-        ::unlink(temporary_.c_str());
+    if (!flush && replacing_ && HookedFileCall("renameat2", [&] {
+                                    return ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD,
+                                                       target_.c_str(), RENAME_EXCHANGE);
+                                }) == 0) {
+        HookedFileCall("unlink", [&] { return ::unlink(temporary_.c_str()); });
         temporary_.clear();
         return;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (HookedFileCall("rename", [&] { return ::rename(temporary_.c_str(), target_.c_str()); }) !=
+        0) {
         const int error = errno;
-        if (!IsPermissionError(error) || !replacing_) {
-            RaiseInOutError(error, target_);
+        if (!IsPermissionError(error) || !replacing_ || inPlace_ == InPlaceWrites::Refused) {
+            RaiseInOutError(error, target_);  // the temporary file goes with the writer
         }
         // A sticky folder lets us make files but not replace another user's; the file
         // itself may still be writable.
-        CopyInPlace(temporary_, target_, flush);
-        ::unlink(temporary_.c_str());
+        ScopedDescriptor source(HookedFileCall("open", [&] {
+            return RetryOpen(temporary_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        }));
+        if (source.get() < 0) {
+            RaiseInOutError(errno, target_);
+        }
+        ScopedDescriptor target(OpenInPlace(target_));
+        WriteInPlace(source.get(), target, written_, flush, target_);
+        HookedFileCall("unlink", [&] { return ::unlink(temporary_.c_str()); });
         temporary_.clear();
         return;
     }
@@ -313,9 +401,12 @@ void AtomicFileWriter::moveOverTarget() {
         return;
     }
     // Make the rename itself durable; the file is already complete either way.
-    const int folder = RetryOpen(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = HookedFileCall("open", [&] {
+        return RetryOpen(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (folder >= 0) {
-        ::fsync(folder);
+        HookedFileCall("fsync", [&] { return ::fsync(folder); });
+        HookedFileCallError("close");
         ::close(folder);
     }
 }

@@ -40,26 +40,37 @@ enum class Durability { Flushed, Unflushed };
 // replaces the link itself, so that whoever placed the link cannot steer its output.
 enum class Links { Follow, Replace };
 
+// Whether a file whose folder will not let us replace it may be written over in place. The
+// user's map may: in a folder the user may not write, that is the only way to save it. A
+// picture, which can always be made again, may not, since in place it would be written
+// through a hard link or into another user's file, and a crash would leave it half new.
+enum class InPlaceWrites { Allowed, Refused };
+
 // Writes a file so that the one already there is never lost. The bytes go to a file with no
 // name in the target's folder (O_TMPFILE), which commit() flushes, links to a temporary name
-// and renames over the target, so a crash before the commit leaves nothing behind. Where the
-// file system has no such files, a named temporary file takes its place (one that a crash
-// would leave). A writer destroyed without a commit removes what it made and leaves the
-// target as it was.
+// and renames over the target. Where the file system has no such files, a named temporary
+// file takes its place. Temporary names say which process made them; a crash between naming
+// and renaming leaves one, which the next writer in that folder removes (TemporaryFileNames.h).
+// A writer destroyed without a commit removes what it made and leaves the target as it was.
 //
 // The new file is private (0600) until it has the old one's permission bits, owner and group
 // (as far as the system lets us keep them). A symbolic link is followed, so the file it
 // points to is the one replaced, unless the link itself is to be replaced. A file with no
-// write bit at all is refused, even for root.
+// write bit at all is refused, even for root. No write goes past the file size limit
+// (RLIMIT_FSIZE): it fails with "I/O error 27" instead, before a byte of it is written.
 //
 // Where the folder forbids new files (or replacing this one) but the target itself is
-// writable, the target is written in place instead: written over from its start, cut to its
-// new length and flushed as asked at the commit. A failure before the first write leaves it
-// as it was; one after leaves it partly written, which is all this path can offer.
+// writable, the target is written in place, if allowed; otherwise that fails with "File
+// access denied" and the target stays as it was. In place, the bytes are held aside in memory
+// until the commit, which reserves the new length on disk, then writes the target over from
+// its start, cuts it to that length and flushes it as asked: a full disk shows before
+// anything changes. A failure after the first byte in place adds " The file on disk may now
+// be damaged." to its message, since the file is then part new, part old.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed,
-                              Links links = Links::Follow);
+                              Links links = Links::Follow,
+                              InPlaceWrites inPlace = InPlaceWrites::Allowed);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -74,6 +85,7 @@ private:
     enum class Kind { Unnamed, Named, InPlace };
 
     int openTemporary();
+    void openInPlace();
     void takeOwnerAndMode();
     void linkToTemporaryName();
     void moveOverTarget();
@@ -82,18 +94,23 @@ private:
     std::string target_;
     std::string temporary_;  // the temporary file's name, once it has one
     Durability durability_;
+    InPlaceWrites inPlace_;
     Kind kind_ = Kind::Named;
     bool replacing_ = false;  // the target exists; the new file takes its owner and mode
     uid_t owner_ = 0;
     gid_t group_ = 0;
     mode_t mode_ = 0;
-    int fd_ = -1;
+    int fd_ = -1;        // the new file, or in place the bytes held aside for the target
+    int targetFd_ = -1;  // in place: the target, opened for writing
     std::uint64_t written_ = 0;
+    std::uint64_t sizeLimit_ = UINT64_MAX;
     bool committed_ = false;
 };
 
 // false makes every writer use a named temporary file, as on a file system without
-// O_TMPFILE, so that tests reach that path too. true (the default) restores the choice.
+// O_TMPFILE, so that tests reach that path too. true (the default) restores the choice. A
+// test that runs a whole program makes the same choice for it by setting
+// TESSVALE_TEST_NAMED_TEMPORARY_FILES in its environment.
 void SetUnnamedTemporaryFilesForTesting(bool allowed);
 
 }  // namespace tessvale

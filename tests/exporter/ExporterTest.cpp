@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <QImage>
@@ -504,6 +505,58 @@ TEST(ExporterTest, ALinkWhereAPictureGoesIsReplacedNotFollowed) {
     }
 }
 
+// Pictures are never written in place. Where the folder will not let nobody replace a
+// picture of root's, the picture fails and its name is left alone: a hard link to another
+// file there keeps that file's bytes, and another user's picture in a sticky folder stays
+// theirs, untouched.
+TEST(ExporterTest, APictureThatCannotBeReplacedFailsAndWhatIsAtItsNameIsLeftAlone) {
+    TESSVALE_REQUIRE_ROOT();
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const Bytes notes = {'n', 'o', 't', 'e', 's'};
+    for (const char* folder : {"other", "locked", "sticky"}) {
+        fs::create_directory(dir.path() / folder);
+    }
+    ::chmod(dir.file("sticky").c_str(), 01777);
+    WriteBytes(dir.file("locked/a.gat"), RandomMap(9, 9, 1));
+    WriteBytes(dir.file("sticky/b.gat"), RandomMap(9, 9, 2));
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        const std::string linked = dir.file(std::string("locked/a.") + format);
+        const std::string theirs = dir.file(std::string("sticky/b.") + format);
+        WriteBytes(dir.file("other/notes.txt"), notes);
+        ::chmod(dir.file("other/notes.txt").c_str(), 0666);
+        fs::create_hard_link(dir.file("other/notes.txt"), linked);
+        WriteBytes(theirs, notes);
+        ::chmod(theirs.c_str(), 0666);
+
+        AsUnprivileged([&] {
+            const ProgramRun run = RunExporter(
+                {"-q", "-f", format, dir.file("locked/a.gat"), dir.file("sticky/b.gat")});
+            const std::vector<std::string> err = Lines(run.err);
+            std::fprintf(stderr, "%s", run.err.c_str());
+            return run.status == 1 && err.size() == 2 &&
+                   std::all_of(err.begin(), err.end(), [](const std::string& line) {
+                       return line.find("File access denied") != std::string::npos;
+                   });
+        });
+        EXPECT_EQ(ReadBytes(dir.file("other/notes.txt")), notes);
+        EXPECT_EQ(fs::hard_link_count(linked), 2u);
+        EXPECT_EQ(ReadBytes(theirs), notes);
+        struct stat info {};
+        ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(Sorted(dir.entries()), (std::vector<std::string>{"locked", "other", "sticky"}));
+        for (const char* folder : {"locked", "sticky"}) {
+            for (const std::string& name : TempDirEntries(dir.path() / folder)) {
+                EXPECT_FALSE(name.starts_with(".")) << "a temporary file is left: " << name;
+            }
+        }
+        fs::remove(linked);
+        fs::remove(theirs);
+    }
+}
+
 TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
     const TempDir dir;
     WriteBytes(dir.file("a.gat"), RandomMap(9, 9, 1));
@@ -536,7 +589,24 @@ TEST(ExporterTest, QuietLeavesOnlyErrorsAndTheTerminalGetsAProgressBar) {
     EXPECT_NE(run.err.find("?[2Jgone.gat: File not found"), std::string::npos) << run.err;
 }
 
-TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+// Whether the events of watch tell of a write to a file under a temporary name. An unnamed
+// temporary file is written before it has a name, so only a named one shows.
+bool WrittenUnderATemporaryName(int watch) {
+    bool seen = false;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t got;
+    while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = event->len > 0 ? event->name : "";
+            seen = seen || (name.starts_with(".") && name.ends_with(".tmp"));
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return seen;
+}
+
+void ExpectCtrlCFinishesThePicturesBeingWritten(bool namedTemporaryFiles) {
     // Noise at zoom 16 takes a while to compress, so the run is still going when stopped.
     const TempDir dir;
     fs::create_directory(dir.path() / "maps");
@@ -556,8 +626,25 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    if (namedTemporaryFiles) {
+        environment.emplace_back("TESSVALE_TEST_NAMED_TEMPORARY_FILES=1");
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    // The folder is watched from before the run: a file written while it had a temporary
+    // name shows in its events, however short its life.
+    fs::create_directory(dir.path() / "out");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, dir.file("out").c_str(), IN_MODIFY), 0);
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
     const auto pictures = [&] {
@@ -579,6 +666,9 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
     }
     ::kill(pid, SIGINT);
     EXPECT_EQ(ExitStatus(pid), 130);
+    EXPECT_EQ(WrittenUnderATemporaryName(watch), namedTemporaryFiles)
+        << "the kind of temporary file asked for";
+    ::close(watch);
 
     const std::vector<std::string> left = pictures();
     EXPECT_LT(left.size(), 30u);
@@ -904,6 +994,16 @@ TEST(ExporterTest, AShortFileExportsAsTheEditorShowsItWithItsWarning) {
     EXPECT_EQ(err[1].substr(0, 28), "1 map exported, 0 failed in ");
     EXPECT_EQ(ReadBytes(dir.file("cut.bmp")),
               EditorExport(dir.file("cut.gat"), PictureFormat::Bmp, 2, 0xFFFFFF, 0x646464));
+}
+
+// Run with unnamed temporary files (O_TMPFILE) and with the named ones of file systems
+// without them, which the writer takes when the program's environment asks: only named ones
+// could be left behind, so only they show that every picture begun was finished.
+TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        ExpectCtrlCFinishesThePicturesBeingWritten(named);
+    }
 }
 
 }  // namespace

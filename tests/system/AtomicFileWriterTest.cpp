@@ -3,21 +3,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "FileCallSeam.h"
 #include "FileIo.h"
 #include "TempDir.h"
+#include "TemporaryFileNames.h"
 #include "Unprivileged.h"
 
 namespace tessvale {
 namespace {
 
 using testing::AsUnprivileged;
+using testing::ChildEnd;
 using testing::kNobody;
 using testing::ReadBytes;
+using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -38,10 +49,12 @@ struct stat StatOf(const std::string& path) {
 }
 
 // "saved", or the message of the error that stopped the write.
-std::string WriteThrough(const std::string& path, Durability durability) {
+std::string WriteThrough(const std::string& path, Durability durability,
+                         Links links = Links::Follow,
+                         InPlaceWrites inPlace = InPlaceWrites::Allowed) {
     const auto bytes = NewBytes();
     try {
-        AtomicFileWriter file(path, durability);
+        AtomicFileWriter file(path, durability, links, inPlace);
         file.write(bytes.data(), bytes.size() / 2);
         file.write(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2);
         file.commit();
@@ -195,10 +208,10 @@ TEST_P(AtomicFileWriterTest, AWritableFileIsWrittenWhereverItsFolderLetsIt) {
     }
 }
 
-// Written in place, the target changes only with the first write, and the commit gives it
-// exactly the new length: a writer dropped before that leaves it whole, and shorter content
-// leaves nothing of the old behind.
-TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesFromTheFirstWriteAndEndsWithTheNewBytes) {
+// Written in place, the target changes only at the commit, which gives it exactly the new
+// length: a writer dropped before that leaves it whole, even after its writes, and shorter
+// content leaves nothing of the old behind.
+TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesOnlyAtTheCommitAndEndsWithTheNewBytes) {
     TESSVALE_REQUIRE_ROOT();
     const std::string folder = dir.file("locked");
     std::filesystem::create_directory(folder);
@@ -212,6 +225,13 @@ TEST_P(AtomicFileWriterTest, InPlaceTheTargetChangesFromTheFirstWriteAndEndsWith
     AsUnprivileged([&] {
         const AtomicFileWriter dropped(target, durability);  // made, then let go
         return true;
+    });
+    EXPECT_EQ(ReadBytes(target), old);
+    AsUnprivileged([&] {
+        AtomicFileWriter dropped(target, durability);
+        const std::vector<unsigned char> zeros(old.size() + 1000);
+        dropped.write(zeros.data(), zeros.size());
+        return ReadBytes(target) == old;  // written, not committed
     });
     EXPECT_EQ(ReadBytes(target), old);
 
@@ -347,6 +367,338 @@ TEST(AtomicFileWriter, AKilledWriterLeavesNothingBehind) {
             ::testing::KilledBySignal(SIGKILL), "");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"map.gat"});
         EXPECT_EQ(ReadBytes(target), kOld);
+    }
+}
+
+// What the editor's save and the exporter's pictures ask of the writer.
+struct Caller {
+    const char* name;
+    Links links;
+    InPlaceWrites inPlace;
+};
+constexpr Caller kMapSave{"map", Links::Follow, InPlaceWrites::Allowed};
+constexpr Caller kPictureExport{"picture", Links::Replace, InPlaceWrites::Refused};
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A name that is a second hard link to another file gets a file of its own, for a map as for
+// a picture; the other name keeps its bytes.
+TEST_P(AtomicFileWriterTest, AHardLinkedNameGetsAFileOfItsOwn) {
+    std::filesystem::create_directory(dir.file("other"));
+    const std::string notes = dir.file("other/notes.txt");
+    const std::string target = dir.file("a.png");
+    for (const Caller& caller : {kMapSave, kPictureExport}) {
+        WriteBytes(notes, kOld);
+        std::filesystem::remove(target);
+        std::filesystem::create_hard_link(notes, target);
+        EXPECT_EQ(WriteThrough(target, GetParam().durability, caller.links, caller.inPlace),
+                  "saved")
+            << caller.name;
+        EXPECT_EQ(ReadBytes(target), NewBytes()) << caller.name;
+        EXPECT_EQ(ReadBytes(notes), kOld) << caller.name;
+        EXPECT_EQ(StatOf(notes).st_nlink, 1u) << caller.name;
+        EXPECT_EQ(EntriesOf(dir.path().string()), (std::vector<std::string>{"a.png", "other"}));
+    }
+}
+
+// Root's files, written by nobody. Where the folder will not let a picture be replaced, the
+// picture is not written at all: not in place, so not through a hard link to another file
+// and not into another user's file in a sticky folder. (A map is written in place there.)
+TEST_P(AtomicFileWriterTest, APictureThatCannotBeReplacedIsRefusedAndLeftAlone) {
+    TESSVALE_REQUIRE_ROOT();
+    struct Case {
+        const char* folder;
+        mode_t folderMode;
+        bool hardLink;  // the picture's name is a second link to other/notes.txt
+    } cases[] = {
+        {"locked", 0755, false},
+        {"locked-link", 0755, true},
+        {"sticky", 01777, false},
+        {"sticky-link", 01777, true},
+    };
+    std::filesystem::create_directory(dir.file("other"));
+    const std::string notes = dir.file("other/notes.txt");
+    for (const Case& c : cases) {
+        const std::string folder = dir.file(c.folder);
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), c.folderMode);
+        const std::string target = folder + "/a.png";
+        WriteBytes(notes, kOld);
+        ::chmod(notes.c_str(), 0666);
+        if (c.hardLink) {
+            std::filesystem::create_hard_link(notes, target);
+        } else {
+            WriteBytes(target, kOld);
+            ::chmod(target.c_str(), 0666);
+        }
+        const struct stat before = StatOf(target);
+
+        const auto durability = GetParam().durability;
+        AsUnprivileged([&] {
+            const std::string message =
+                WriteThrough(target, durability, Links::Replace, InPlaceWrites::Refused);
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message == "File access denied";
+        });
+        const struct stat after = StatOf(target);
+        EXPECT_EQ(ReadBytes(target), kOld) << c.folder;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.folder;
+        EXPECT_EQ(after.st_uid, 0u) << c.folder;
+        EXPECT_TRUE(SameTime(after.st_mtim, before.st_mtim)) << c.folder;
+        EXPECT_EQ(ReadBytes(notes), kOld) << c.folder;
+        EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"a.png"}) << c.folder;
+    }
+}
+
+// In place, the new length is checked against the file size limit and reserved on disk before
+// the first byte, so those failures leave the old file whole; a failure after the first byte
+// says that the file may be damaged. Nobody writes root's 0666 map in root's 0755 folder.
+TEST_P(AtomicFileWriterTest, InPlaceFailuresComeBeforeTheFirstByteOrSayTheFileMayBeDamaged) {
+    TESSVALE_REQUIRE_ROOT();
+    const std::string folder = dir.file("locked");
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    const std::string target = folder + "/map.gat";
+    const std::string damaged = ". The file on disk may now be damaged.";
+    struct Case {
+        const char* call;  // the call made to fail, its nth time, with error
+        int nth;
+        int error;
+        rlim_t sizeLimit;  // 0: none
+        std::string message;
+        bool whole;  // the old file is as it was
+    } cases[] = {
+        {"fallocate", 1, ENOSPC, 0, "Disk full", true},
+        {"fallocate", 1, EDQUOT, 0, "Disk full", true},
+        // Above the old length, below the new; SIGXFSZ is not ignored, so a write past the
+        // limit would kill the child.
+        {"", 0, 0, 100000, "I/O error 27", true},
+        // No reservation on this file system: the free space, which holds the file, is asked.
+        {"fallocate", 1, EOPNOTSUPP, 0, "saved", false},
+        // The two writes before it go to the bytes held aside.
+        {"write", 3, EIO, 0, "I/O error 5" + damaged, false},
+        {"ftruncate", 1, EIO, 0, "I/O error 5" + damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.call << " " << c.error << " " << c.sizeLimit);
+        WriteBytes(target, kOld);
+        ::chmod(target.c_str(), 0666);
+        const ino_t inode = StatOf(target).st_ino;
+        const auto durability = GetParam().durability;
+        AsUnprivileged([&] {
+            if (c.sizeLimit != 0) {
+                const rlimit limit = {c.sizeLimit, c.sizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            int seen = 0;
+            SetFileCallHookForTesting([&](std::string_view call) {
+                return call == c.call && ++seen == c.nth ? c.error : 0;
+            });
+            const std::string message = WriteThrough(target, durability);
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message == c.message;
+        });
+        if (c.whole) {
+            EXPECT_EQ(ReadBytes(target), kOld);
+        } else if (c.message == "saved") {
+            EXPECT_EQ(ReadBytes(target), NewBytes());
+        }
+        EXPECT_EQ(StatOf(target).st_ino, inode);
+        EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"map.gat"});
+    }
+}
+
+// A real full disk, as nobody, in place: nothing of the old file changes, whether the file
+// system reserves the length or only says how much room is left.
+TEST(AtomicFileWriter, InPlaceOnAFullDiskTheOldFileStaysWhole) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string mountPoint = dir.file("small");
+    std::filesystem::create_directory(mountPoint);
+    if (::geteuid() != 0 || ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    ::chmod(mountPoint.c_str(), 0755);
+    const std::string target = mountPoint + "/map.gat";
+    WriteBytes(target, kOld);
+    ::chmod(target.c_str(), 0666);
+    for (const bool reserves : {true, false}) {
+        AsUnprivileged([&] {
+            if (!reserves) {
+                SetFileCallHookForTesting(
+                    [](std::string_view call) { return call == "fallocate" ? EOPNOTSUPP : 0; });
+            }
+            const std::string message = WriteThrough(target, Durability::Flushed);
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return message == "Disk full";
+        });
+        EXPECT_EQ(ReadBytes(target), kOld) << reserves;
+        EXPECT_EQ(EntriesOf(mountPoint), std::vector<std::string>{"map.gat"});
+    }
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// A read-only bind mount refuses saves and exports alike, new files and old, even to root,
+// and keeps every byte.
+TEST_P(AtomicFileWriterTest, AReadOnlyFileSystemIsAccessDenied) {
+    const std::string source = dir.file("rw");
+    const std::string mountPoint = dir.file("ro");
+    std::filesystem::create_directory(source);
+    std::filesystem::create_directory(mountPoint);
+    WriteBytes(source + "/a.gat", kOld);
+    if (::geteuid() != 0 ||
+        ::mount(source.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    if (::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+        0) {
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        FAIL() << "cannot make the bind mount read-only";
+    }
+    for (const Caller& caller : {kMapSave, kPictureExport}) {
+        for (const char* name : {"a.gat", "new.gat"}) {
+            EXPECT_EQ(WriteThrough(mountPoint + "/" + name, GetParam().durability, caller.links,
+                                   caller.inPlace),
+                      "File access denied")
+                << caller.name << " " << name;
+            EXPECT_EQ(ReadBytes(source + "/a.gat"), kOld);
+            EXPECT_EQ(EntriesOf(source), std::vector<std::string>{"a.gat"});
+        }
+    }
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+TEST(TemporaryFileNames, SayWhichProcessMadeThem) {
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(TemporaryNameFor("maps/m.png", 0x1f2e3d4cu),
+              "maps/.m.png.tessvale-" + pid + ".1f2e3d4c.tmp");
+    EXPECT_EQ(WriterOfTemporaryName(".m.png.tessvale-" + pid + ".1f2e3d4c.tmp"), ::getpid());
+    EXPECT_EQ(WriterOfTemporaryName(".a.tessvale-1.tessvale-77.00000000.tmp"), 77);
+    EXPECT_EQ(WriterOfTemporaryName("..tessvale-5.0000abcd.tmp"), 5);  // a name cut to nothing
+    for (const char* other : {
+             ".m.png.ff458b60.tmp",             // no owner
+             "m.png.tessvale-12.1f2e3d4c.tmp",  // not hidden
+             ".m.png.tessvale-12.1F2E3D4C.tmp",
+             ".m.png.tessvale-012.1f2e3d4c.tmp",
+             ".m.png.tessvale-.1f2e3d4c.tmp",
+             ".m.png.tessvale-12.1f2e3d4.tmp",
+             ".m.png.tessvale-12.1f2e3d4c.tmp~",
+             ".m.png.tessvale12.1f2e3d4c.tmp",
+             ".m.png.other-12.1f2e3d4c.tmp",
+             ".m.png.tessvale-1234567890.1f2e3d4c.tmp",
+         }) {
+        EXPECT_EQ(WriterOfTemporaryName(other), std::nullopt) << other;
+    }
+}
+
+// A writer killed once its file has a name, before the rename (or, swapping names with the
+// old file, before the old one goes), leaves that name. The next write in the folder removes
+// it, and only it: files of running processes and names of another form stay.
+TEST_P(AtomicFileWriterTest, AFileLeftByAKilledWriterGoesWithTheNextWrite) {
+    const std::string target = dir.file("map.gat");
+    const auto durability = GetParam().durability;
+    struct Case {
+        bool replacing;
+        const char* stopAt;  // the first call whose name starts so
+        std::vector<unsigned char> left, atTarget;
+    };
+    std::vector<Case> cases = {{false, "rename", NewBytes(), {}},
+                               {true, "rename", NewBytes(), kOld}};
+    if (durability == Durability::Unflushed) {
+        cases.push_back({true, "unlink", kOld, NewBytes()});  // after the swap
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stopAt << (c.replacing ? ", replacing" : ""));
+        std::filesystem::remove(target);
+        if (c.replacing) {
+            WriteBytes(target, kOld);
+        }
+        const ChildEnd killed = RunInChild([&] {
+            SetFileCallHookForTesting([&](std::string_view call) {
+                if (call.starts_with(c.stopAt)) {
+                    std::raise(SIGKILL);
+                }
+                return 0;
+            });
+            WriteThrough(target, durability);
+            return true;
+        });
+        ASSERT_TRUE(killed.killed());
+        const std::string dead = std::to_string(killed.pid);
+        std::vector<std::string> names = dir.entries();
+        std::erase(names, "map.gat");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(names[0].starts_with(".map.gat.tessvale-" + dead + ".")) << names[0];
+        EXPECT_EQ(WriterOfTemporaryName(names[0]), killed.pid);
+        EXPECT_EQ(ReadBytes(dir.file(names[0])), c.left);
+        EXPECT_EQ(std::filesystem::exists(target), !c.atTarget.empty());
+        if (!c.atTarget.empty()) {
+            EXPECT_EQ(ReadBytes(target), c.atTarget);
+        }
+
+        const pid_t live = ::fork();
+        if (live == 0) {
+            ::pause();
+            std::_Exit(0);
+        }
+        const std::string ofLive = ".map.gat.tessvale-" + std::to_string(live) + ".0000abcd.tmp";
+        std::vector<std::string> kept = {
+            ofLive,
+            ".map.gat.tessvale-" + std::to_string(::getpid()) + ".0000abcd.tmp",
+            ".map.gat.tessvale-" + dead + ".tmp",
+            "map.gat.tessvale-" + dead + ".0000abcd.tmp",
+            ".map.gat.tessvale-" + dead + ".0000ABCD.tmp",
+            ".map.gat.0000abcd.tmp",
+        };
+        for (const std::string& name : kept) {
+            WriteBytes(dir.file(name), kOld);
+        }
+        EXPECT_EQ(write(target), "saved");
+        kept.push_back("map.gat");
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(EntriesOf(dir.path().string()), kept);
+
+        // Once that process has gone too, its file goes with the next write.
+        ::kill(live, SIGKILL);
+        ::waitpid(live, nullptr, 0);
+        EXPECT_EQ(write(target), "saved");
+        std::erase(kept, ofLive);
+        EXPECT_EQ(EntriesOf(dir.path().string()), kept);
+        EXPECT_EQ(ReadBytes(target), NewBytes());
+        for (const std::string& name : kept) {
+            if (name != "map.gat") {
+                std::filesystem::remove(dir.file(name));
+            }
+        }
+    }
+}
+
+// A folder of thousands of files is not read through at every write, but a left file still
+// goes within a few: one a few hundred entries.
+TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
+    TempDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        WriteBytes(dir.file("m" + std::to_string(i) + ".png"), {});
+    }
+    const ChildEnd gone = RunInChild([] { return true; });
+    const std::string left = ".m0.png.tessvale-" + std::to_string(gone.pid) + ".0000abcd.tmp";
+    for (int round = 0; round < 3; ++round) {
+        WriteBytes(dir.file(left), kOld);
+        int writes = 0;
+        while (std::filesystem::exists(dir.file(left)) && writes < 100) {
+            ASSERT_EQ(WriteThrough(dir.file("m" + std::to_string(writes) + ".png"),
+                                   Durability::Unflushed),
+                      "saved");
+            ++writes;
+        }
+        EXPECT_LE(writes, round == 0 ? 1 : 2000 / 64 + 1) << "round " << round;
     }
 }
 
