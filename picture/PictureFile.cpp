@@ -54,4 +54,11 @@ void WritePngFile(const CellPicture& picture, const std::string& path, Durabilit
     file.commit();
 }
 
+void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+                  Durability durability, Links links) {
+    LazyFileSink file(path, durability, links);
+    WritePng(picture, entries, file);
+    file.commit();
+}
+
 }  // namespace tessvale

@@ -21,5 +21,7 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
 // The same for a PNG drawn straight from the cells (PngFile.h).
 void WritePngFile(const CellPicture& picture, const std::string& path,
                   Durability durability = Durability::Flushed, Links links = Links::Follow);
+void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+                  Durability durability = Durability::Flushed, Links links = Links::Follow);
 
 }  // namespace tessvale
