@@ -109,8 +109,8 @@ void Check(int result, const Output& output) {
     throw std::runtime_error(spng_strerror(result));
 }
 
-// Encodes a picture of width x height pixels of bitDepth: packRow(r, row) fills the packed
-// pixels of cell row r, which stand for zoom rows of pixels.
+// Encodes a picture of width x height pixels of bitDepth: packRow(r, row, rowBytes) fills
+// the packed pixels of cell row r, which stand for zoom rows of pixels.
 template <typename PackCellRow>
 void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bitDepth,
             const spng_plte& plte, PackCellRow packRow, ByteSink& out) {
