@@ -16,44 +16,92 @@ namespace tessvale {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels a step: each cell byte is widened to a lane, shifted into the lane's sign
-// bit, and that bit picks the colour.
-__attribute__((target("avx2"))) void DrawRowAvx2(const std::uint8_t* cells, int width, QRgb open,
-                                                 QRgb barrier, QRgb* line) {
-    const __m256 openLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(open)));
-    const __m256 barrierLanes = _mm256_castsi256_ps(_mm256_set1_epi32(int(barrier)));
+// The eight cells from cells[x] in the lanes of a register.
+__attribute__((target("avx2"))) inline __m256i EightLanes(const std::uint8_t* cells, int x) {
+    std::uint64_t eight;
+    std::memcpy(&eight, cells + x, 8);
+    return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
+}
+
+__attribute__((target("avx2"))) inline void Store(QRgb* line, int x, __m256i pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), pixels);
+}
+
+// Eight pixels a step, each cell byte widened to a lane. Two colours: the lane's lowest bit,
+// shifted into its sign bit, picks one. More: the lane indexes the palette's first eight
+// colours held in a register, and beyond eight, bit 3 picks between the two halves.
+__attribute__((target("avx2"))) void DrawPaletteRowAvx2(const std::uint8_t* cells, int width,
+                                                        const Palette& palette, QRgb* line) {
+    const auto* colours = reinterpret_cast<const __m256i*>(palette.colours.data());
+    const __m256i low = _mm256_loadu_si256(colours);
+    const __m256i high = _mm256_loadu_si256(colours + 1);
+    const int mask = palette.indexMask();
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, cells + x, 8);
-        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
-        const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
-                            _mm256_castps_si256(_mm256_blendv_ps(openLanes, barrierLanes, pick)));
+    if (mask == 1) {
+        const __m256 open = _mm256_castsi256_ps(_mm256_set1_epi32(int(palette.colours[0])));
+        const __m256 barrier = _mm256_castsi256_ps(_mm256_set1_epi32(int(palette.colours[1])));
+        for (; x + 8 <= width; x += 8) {
+            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(EightLanes(cells, x), 31));
+            Store(line, x, _mm256_castps_si256(_mm256_blendv_ps(open, barrier, pick)));
+        }
+    } else if (mask == 7) {
+        for (; x + 8 <= width; x += 8) {
+            Store(line, x, _mm256_permutevar8x32_epi32(low, EightLanes(cells, x)));
+        }
+    } else {
+        for (; x + 8 <= width; x += 8) {
+            const __m256i lanes = EightLanes(cells, x);
+            const __m256 fromLow = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, lanes));
+            const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, lanes));
+            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 28));
+            Store(line, x, _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, pick)));
+        }
     }
-    DrawRowPortable(cells + x, width - x, open, barrier, line + x);
+    DrawPaletteRowPortable(cells + x, width - x, palette, line + x);
+}
+
+void DrawRowAvx2(const std::uint8_t* cells, int width, QRgb open, QRgb barrier, QRgb* line) {
+    DrawPaletteRowAvx2(cells, width, MakePalette({open, barrier}), line);
 }
 #endif
 
-const DrawRowFunction drawRow = [] {
-    const DrawRowFunction avx2 = DrawRowAvx2IfSupported();
-    return avx2 != nullptr ? avx2 : DrawRowPortable;
+const PaletteRowFunction drawRow = [] {
+    const PaletteRowFunction avx2 = DrawPaletteRowAvx2IfSupported();
+    return avx2 != nullptr ? avx2 : DrawPaletteRowPortable;
 }();
 
 }  // namespace
 
-void DrawRowPortable(const std::uint8_t* cells, int width, QRgb open, QRgb barrier, QRgb* line) {
-    const QRgb difference = open ^ barrier;
-    // Branch-free, so the compiler turns it into vector code.
-    for (int x = 0; x < width; ++x) {
-        line[x] = open ^ (difference & (0u - QRgb(cells[x])));
+void DrawPaletteRowPortable(const std::uint8_t* cells, int width, const Palette& palette,
+                            QRgb* line) {
+    const std::uint8_t mask = palette.indexMask();
+    if (mask == 1) {
+        const QRgb open = palette.colours[0];
+        const QRgb difference = open ^ palette.colours[1];
+        // Branch-free, so the compiler turns it into vector code.
+        for (int x = 0; x < width; ++x) {
+            line[x] = open ^ (difference & (0u - QRgb(cells[x] & 1)));
+        }
+        return;
     }
+    const QRgb* colours = palette.colours.data();
+    for (int x = 0; x < width; ++x) {
+        line[x] = colours[cells[x] & mask];
+    }
+}
+
+PaletteRowFunction DrawPaletteRowAvx2IfSupported() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before main, before the library's own set-up
+    return __builtin_cpu_supports("avx2") ? DrawPaletteRowAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
 }
 
 DrawRowFunction DrawRowAvx2IfSupported() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before main, before the library's own set-up
-    return __builtin_cpu_supports("avx2") ? DrawRowAvx2 : nullptr;
+    return DrawPaletteRowAvx2IfSupported() != nullptr ? DrawRowAvx2 : nullptr;
 #else
     return nullptr;
 #endif
@@ -107,19 +155,18 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
     return picture;
 }
 
-void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor openColor,
-                 TColor barrierColor, QImage& picture) {
-    DrawCellRect(cells, width, zoom, openColor, barrierColor, QRect(0, 0, width, height), picture);
+void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, const Palette& palette,
+                 QImage& picture) {
+    DrawCellRect(cells, width, zoom, palette, QRect(0, 0, width, height), picture);
 }
 
 // Per row of cells, its first scan line is filled and copied to the other lines of the row.
-void DrawCellRect(const std::uint8_t* cells, int width, int zoom, TColor openColor,
-                  TColor barrierColor, const QRect& cellRect, QImage& picture) {
+void DrawCellRect(const std::uint8_t* cells, int width, int zoom, const Palette& palette,
+                  const QRect& cellRect, QImage& picture) {
     if (cellRect.isEmpty()) {
         return;
     }
-    const QRgb open = ToQRgb(openColor);
-    const QRgb barrier = ToQRgb(barrierColor);
+    const std::uint8_t mask = palette.indexMask();
     const int first = cellRect.left();
     const int count = cellRect.width();
     const auto segmentBytes = std::size_t(count) * std::size_t(zoom) * sizeof(QRgb);
@@ -130,11 +177,11 @@ void DrawCellRect(const std::uint8_t* cells, int width, int zoom, TColor openCol
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
-            drawRow(row, count, open, barrier, line);
+            drawRow(row, count, palette, line);
             continue;
         }
         for (int x = 0; x < count; ++x) {
-            std::fill_n(line + qsizetype(x) * zoom, zoom, row[x] ? barrier : open);
+            std::fill_n(line + qsizetype(x) * zoom, zoom, palette.colours[row[x] & mask]);
         }
         for (int k = 1; k < zoom; ++k) {
             std::memcpy(reinterpret_cast<uchar*>(line) + k * stride, line, segmentBytes);
@@ -142,13 +189,13 @@ void DrawCellRect(const std::uint8_t* cells, int width, int zoom, TColor openCol
     }
 }
 
-QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor open,
-                     TColor barrier) {
+QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom,
+                     const Palette& palette) {
     if (width <= 0 || height <= 0) {
         return QImage();
     }
     QImage picture = NewPicture(std::int64_t(zoom) * width, std::int64_t(zoom) * height);
-    DrawPicture(cells, width, height, zoom, open, barrier, picture);
+    DrawPicture(cells, width, height, zoom, palette, picture);
     return picture;
 }
 

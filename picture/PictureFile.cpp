@@ -55,4 +55,11 @@ void WritePngFile(const CellPicture& picture, const std::string& path, Durabilit
     file.commit();
 }
 
+void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+                  Durability durability, Links links, InPlaceWrites inPlace) {
+    LazyFileSink file(path, durability, links, inPlace);
+    WritePng(picture, entries, file);
+    file.commit();
+}
+
 }  // namespace tessvale

@@ -23,5 +23,8 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
 void WritePngFile(const CellPicture& picture, const std::string& path,
                   Durability durability = Durability::Flushed, Links links = Links::Follow,
                   InPlaceWrites inPlace = InPlaceWrites::Allowed);
+void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+                  Durability durability = Durability::Flushed, Links links = Links::Follow,
+                  InPlaceWrites inPlace = InPlaceWrites::Allowed);
 
 }  // namespace tessvale

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -108,24 +109,12 @@ void Check(int result, const Output& output) {
     throw std::runtime_error(spng_strerror(result));
 }
 
-}  // namespace
-
-bool FitsPng(const CellPicture& picture) {
-    return std::int64_t(picture.width) * picture.zoom <= kMaxSide &&
-           std::int64_t(picture.height) * picture.zoom <= kMaxSide;
-}
-
-void WritePng(const CellPicture& picture, ByteSink& out) {
-    if (picture.cells == nullptr || picture.width <= 0 || picture.height <= 0 ||
-        picture.zoom <= 0) {
-        throw std::invalid_argument("WritePng: the picture is empty");
-    }
-    if (!FitsPng(picture)) {
-        throw std::runtime_error("The picture is too large for a PNG file.");
-    }
-    const auto width = std::uint32_t(picture.width * picture.zoom);
-    const auto height = std::uint32_t(picture.height * picture.zoom);
-    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+// Encodes a picture of width x height pixels of bitDepth: packRow(r, row, rowBytes) fills
+// the packed pixels of cell row r, which stand for zoom rows of pixels.
+template <typename PackCellRow>
+void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bitDepth,
+            const spng_plte& plte, PackCellRow packRow, ByteSink& out) {
+    const std::size_t rowBytes = (std::size_t(width) * bitDepth + 7) / 8;
     std::vector<std::uint8_t> row(rowBytes);
 
     Output output{out, {}, nullptr};
@@ -138,16 +127,12 @@ void WritePng(const CellPicture& picture, ByteSink& out) {
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;
-    ihdr.bit_depth = 1;
+    ihdr.bit_depth = bitDepth;
     ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-    spng_plte plte{};
-    plte.n_entries = 2;
-    plte.entries[0] = PaletteEntry(picture.open);
-    plte.entries[1] = PaletteEntry(picture.barrier);
 
     Check(spng_set_png_stream(ctx, WriteToOutput, &output), output);
     Check(spng_set_ihdr(ctx, &ihdr), output);
-    Check(spng_set_plte(ctx, &plte), output);
+    Check(spng_set_plte(ctx, const_cast<spng_plte*>(&plte)), output);
     // Filters predict bytes from their neighbours, which means nothing for packed pixels;
     // the PNG recommendation for indexed images is none.
     Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), output);
@@ -156,16 +141,128 @@ void WritePng(const CellPicture& picture, ByteSink& out) {
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
           output);
 
-    const std::uint8_t* cells = picture.cells;
-    for (int r = 0; r < picture.height; ++r, cells += picture.width) {
-        PackRow(cells, picture.width, picture.zoom, row.data(), rowBytes);
-        for (int k = 0; k < picture.zoom; ++k) {
+    const auto cellRows = height / std::uint32_t(zoom);
+    for (std::uint32_t r = 0; r < cellRows; ++r) {
+        packRow(r, row.data(), rowBytes);
+        for (int k = 0; k < zoom; ++k) {
             const int result = spng_encode_row(ctx, row.data(), rowBytes);
             // The last row finishes the file and is reported as the end of the image.
             Check(result == SPNG_EOI ? 0 : result, output);
         }
     }
     output.flush();
+}
+
+// One row of 4-bit pixels: each cell's index repeated zoom times, the first pixel in the
+// high half of a byte, padded with 0.
+void PackNibbleRow(const std::uint8_t* cells, int width, int zoom,
+                   const std::array<std::uint8_t, 256>& indexOf, std::uint8_t* row,
+                   std::size_t rowBytes) {
+    if (zoom == 1) {
+        int x = 0;
+        std::size_t i = 0;
+        for (; x + 2 <= width; x += 2) {
+            row[i++] = std::uint8_t(indexOf[cells[x]] << 4 | indexOf[cells[x + 1]]);
+        }
+        if (x < width) {
+            row[i] = std::uint8_t(indexOf[cells[x]] << 4);
+        }
+        return;
+    }
+    std::fill_n(row, rowBytes, std::uint8_t{0});
+    std::size_t pixel = 0;
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t index = indexOf[cells[x]];
+        for (int k = 0; k < zoom; ++k, ++pixel) {
+            row[pixel >> 1] |= std::uint8_t((pixel & 1) != 0 ? index : index << 4);
+        }
+    }
+}
+
+spng_plte_entry PaletteEntryOfRgb(QRgb colour) {
+    return {std::uint8_t(qRed(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qBlue(colour)),
+            255};
+}
+
+void CheckCellsFit(const std::uint8_t* cells, int width, int height, int zoom) {
+    if (cells == nullptr || width <= 0 || height <= 0 || zoom <= 0) {
+        throw std::invalid_argument("WritePng: the picture is empty");
+    }
+    if (std::int64_t(width) * zoom > kMaxSide || std::int64_t(height) * zoom > kMaxSide) {
+        throw std::runtime_error("The picture is too large for a PNG file.");
+    }
+}
+
+}  // namespace
+
+bool FitsPng(const CellPicture& picture) {
+    return std::int64_t(picture.width) * picture.zoom <= kMaxSide &&
+           std::int64_t(picture.height) * picture.zoom <= kMaxSide;
+}
+
+bool FitsPng(const PaletteCellPicture& picture) {
+    return FitsPng(CellPicture{picture.cells, picture.width, picture.height, picture.zoom});
+}
+
+void WritePng(const CellPicture& picture, ByteSink& out) {
+    CheckCellsFit(picture.cells, picture.width, picture.height, picture.zoom);
+    spng_plte plte{};
+    plte.n_entries = 2;
+    plte.entries[0] = PaletteEntry(picture.open);
+    plte.entries[1] = PaletteEntry(picture.barrier);
+    const auto width = std::uint32_t(picture.width * picture.zoom);
+    const auto height = std::uint32_t(picture.height * picture.zoom);
+    Encode(
+        width, height, picture.zoom, 1, plte,
+        [&picture](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
+            const std::uint8_t* cells = picture.cells + std::size_t(r) * std::size_t(picture.width);
+            PackRow(cells, picture.width, picture.zoom, row, rowBytes);
+        },
+        out);
+}
+
+void WritePng(const PaletteCellPicture& picture, PngPalette entries, ByteSink& out) {
+    CheckCellsFit(picture.cells, picture.width, picture.height, picture.zoom);
+    const std::size_t cellCount = std::size_t(picture.width) * std::size_t(picture.height);
+    std::array<bool, 256> seen{};
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        seen[picture.cells[i]] = true;
+    }
+    const std::uint8_t mask = picture.palette.indexMask();
+    std::array<bool, Palette::kMaxColours> used{};
+    int highest = -1;
+    for (int b = 0; b < 256; ++b) {
+        if (seen[std::size_t(b)]) {
+            used[std::size_t(b & mask)] = true;
+            highest = std::max(highest, b & mask);
+        }
+    }
+
+    // The PNG index of each palette entry, and the PNG's palette.
+    std::array<std::uint8_t, Palette::kMaxColours> pngIndex{};
+    spng_plte plte{};
+    const int wholeCount = std::max(picture.palette.count, highest + 1);
+    for (int i = 0; i < Palette::kMaxColours; ++i) {
+        if (entries == PngPalette::Whole ? i < wholeCount : used[std::size_t(i)]) {
+            pngIndex[std::size_t(i)] = std::uint8_t(plte.n_entries);
+            plte.entries[plte.n_entries++] =
+                PaletteEntryOfRgb(picture.palette.colours[std::size_t(i)]);
+        }
+    }
+    std::array<std::uint8_t, 256> indexOf{};
+    for (int b = 0; b < 256; ++b) {
+        indexOf[std::size_t(b)] = pngIndex[std::size_t(b & mask)];
+    }
+
+    const auto width = std::uint32_t(picture.width * picture.zoom);
+    const auto height = std::uint32_t(picture.height * picture.zoom);
+    Encode(
+        width, height, picture.zoom, 4, plte,
+        [&](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
+            const std::uint8_t* cells = picture.cells + std::size_t(r) * std::size_t(picture.width);
+            PackNibbleRow(cells, picture.width, picture.zoom, indexOf, row, rowBytes);
+        },
+        out);
 }
 
 }  // namespace tessvale

@@ -6,9 +6,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "CellTypes.h"
 #include "Errors.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
@@ -141,6 +143,117 @@ struct CountingSink : ByteSink {
     std::size_t total = 0;
     std::size_t largest = 0;
 };
+
+// The two-colour PNG as it has always been written, to the byte.
+TEST(PngFileTest, TheTwoColourPngKeepsItsBytes) {
+    const PictureCells cells = {0, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 1, 1};
+    const Bytes expected = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                            0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x06,
+                            0x01, 0x03, 0x00, 0x00, 0x00, 0xc0, 0x3e, 0x9d, 0x85, 0x00, 0x00, 0x00,
+                            0x06, 0x50, 0x4c, 0x54, 0x45, 0xff, 0xff, 0xff, 0x64, 0x64, 0x64, 0x51,
+                            0x52, 0xbb, 0x60, 0x00, 0x00, 0x00, 0x15, 0x49, 0x44, 0x41, 0x54, 0x78,
+                            0x01, 0x63, 0xb0, 0x39, 0xc0, 0x00, 0x44, 0x07, 0xc0, 0x88, 0xff, 0x00,
+                            0x03, 0xff, 0x01, 0x00, 0x3c, 0x3f, 0x06, 0x97, 0x41, 0x6b, 0xe6, 0x15,
+                            0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    EXPECT_EQ(Png({cells.data(), 5, 3, 2, 0xFFFFFF, 0x646464}), expected);
+}
+
+Bytes Png(const PaletteCellPicture& picture, PngPalette entries) {
+    MemorySink sink;
+    WritePng(picture, entries, sink);
+    return sink.bytes();
+}
+
+PictureCells RandomClasses(int width, int height, int below, unsigned seed) {
+    std::mt19937 random(seed);
+    PictureCells cells(std::size_t(width) * std::size_t(height));
+    for (auto& cell : cells) {
+        cell = std::uint8_t(random() % unsigned(below));
+    }
+    return cells;
+}
+
+// Palettes of the types view and of 16 colours, both kinds of PNG palette, widths around
+// whole bytes and zooms that end rows inside a byte.
+TEST(PngFileTest, FourBitPngDecodesToTheRenderedPicture) {
+    Palette sixteen = CellTypesPalette(0xFFFFFF, 0x646464);
+    for (int i = kCellClassCount; i < Palette::kMaxColours; ++i) {
+        sixteen.colours[std::size_t(i)] = qRgb(i * 9, 255 - i * 7, i * 13);
+    }
+    sixteen.count = Palette::kMaxColours;
+    const struct {
+        int width, height, zoom;
+    } sizes[] = {{1, 1, 1}, {2, 3, 1}, {7, 3, 1}, {9, 5, 1}, {64, 33, 1},
+                 {3, 2, 2}, {5, 4, 3}, {9, 2, 5}, {3, 3, 13}};
+    unsigned seed = 1;
+    for (const Palette& palette : {CellTypesPalette(0xFFFFFF, 0x646464), sixteen}) {
+        for (const auto& c : sizes) {
+            for (PngPalette entries : {PngPalette::Present, PngPalette::Whole}) {
+                SCOPED_TRACE(::testing::Message()
+                             << palette.count << " colours, " << c.width << "x" << c.height
+                             << " zoom " << c.zoom
+                             << (entries == PngPalette::Whole ? ", whole" : ", present"));
+                const PictureCells cells = RandomClasses(c.width, c.height, palette.count, seed++);
+                const Bytes file = Png({cells.data(), c.width, c.height, c.zoom, palette}, entries);
+                const QImage expected =
+                    RenderPicture(cells.data(), c.width, c.height, c.zoom, palette);
+
+                const Decoded decoded = DecodeWithSpng(file);
+                EXPECT_EQ(decoded.ihdr.bit_depth, 4);
+                EXPECT_EQ(decoded.ihdr.color_type, SPNG_COLOR_TYPE_INDEXED);
+                std::set<std::uint8_t> present(cells.begin(), cells.end());
+                EXPECT_EQ(decoded.plte.n_entries, entries == PngPalette::Whole
+                                                      ? std::uint32_t(palette.count)
+                                                      : std::uint32_t(present.size()));
+                EXPECT_EQ(decoded.pixels, expected);
+                EXPECT_EQ(DecodeWithQt(file), expected);
+            }
+        }
+    }
+}
+
+// Only the classes present, in the palette's order.
+TEST(PngFileTest, PresentPaletteHoldsTheColoursTheCellsUse) {
+    const PictureCells cells = {7, 0, 3, 3, 7, 0};
+    const Palette palette = CellTypesPalette(0x0000FF, 0x00FF00);
+    const Decoded decoded =
+        DecodeWithSpng(Png({cells.data(), 3, 2, 1, palette}, PngPalette::Present));
+    ASSERT_EQ(decoded.plte.n_entries, 3u);
+    const QRgb colours[] = {0xFFFF0000u, 0xFF4A86E8u, 0xFFFF00FFu};
+    for (int i = 0; i < 3; ++i) {
+        const spng_plte_entry& entry = decoded.plte.entries[i];
+        EXPECT_EQ(qRgb(entry.red, entry.green, entry.blue), colours[i]) << i;
+    }
+    EXPECT_EQ(decoded.pixels, RenderPicture(cells.data(), 3, 2, 1, palette));
+}
+
+// A byte outside the palette is written as the drawers draw it, and the file stays valid.
+TEST(PngFileTest, FourBitPngOfBytesOutsideThePaletteIsTheDrawnPicture) {
+    const PictureCells cells = {0, 1, 2, 9, 13, 255};
+    const Palette palette = CellTypesPalette(0xFFFFFF, 0x646464);  // 8 colours
+    for (PngPalette entries : {PngPalette::Present, PngPalette::Whole}) {
+        const Bytes file = Png({cells.data(), 3, 2, 2, palette}, entries);
+        const QImage expected = RenderPicture(cells.data(), 3, 2, 2, palette);
+        EXPECT_EQ(DecodeWithSpng(file).pixels, expected);
+        EXPECT_EQ(DecodeWithQt(file), expected);
+    }
+}
+
+TEST(PngFileTest, FourBitPngRefusesEmptyAndTooLargePicturesBeforeWriting) {
+    const std::uint8_t cell = 0;
+    const Palette palette = CellTypesPalette(0, 0);
+    for (const PaletteCellPicture& picture : {PaletteCellPicture{&cell, 0, 4, 1, palette},
+                                              PaletteCellPicture{nullptr, 1, 1, 1, palette}}) {
+        CountingSink sink;
+        EXPECT_THROW(WritePng(picture, PngPalette::Whole, sink), std::invalid_argument);
+        EXPECT_EQ(sink.calls, 0);
+    }
+    const PaletteCellPicture tooLarge{&cell, 134217728, 1, 16, palette};
+    EXPECT_FALSE(FitsPng(tooLarge));
+    CountingSink sink;
+    EXPECT_THROW(WritePng(tooLarge, PngPalette::Present, sink), std::runtime_error);
+    EXPECT_EQ(sink.calls, 0);
+}
 
 TEST(PngFileTest, RefusesWhatThePngCannotHoldBeforeWriting) {
     // Only one cell exists: an encoder that read the cells before refusing would read far

@@ -1,0 +1,143 @@
+// The types view: each cell type's class, meaning and colour, and a map drawn in it.
+
+#include "CellTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessvale {
+namespace {
+
+constexpr TColor kOpen = 0xFFFFFF, kBarrier = 0x646464;
+
+TEST(CellTypes, EveryKnownTypeIsItsOwnClassAndEveryOtherValueIsUnknown) {
+    const struct {
+        std::uint32_t type;
+        std::uint8_t cellClass;
+    } cases[] = {{0, 0},           {1, 1},
+                 {2, 2},           {3, 3},
+                 {4, 4},           {5, 5},
+                 {6, 6},           {7, 7},
+                 {255, 7},         {256, 7},
+                 {257, 7},         {0x80000001u, 7},
+                 {0xc2200005u, 7}, {0x100000000ull - 1, 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CellClassOf(c.type), c.cellClass) << std::hex << c.type;
+    }
+}
+
+// The table as the format's readers use it; types 0 and 1 take the colours of the moment.
+TEST(CellTypes, ThePaletteAndMeaningsAreTheTypeTable) {
+    const struct {
+        const char* meaning;
+        QRgb colour;
+    } table[] = {{"walkable", 0xFF0000FFu},  // kOpen and kBarrier below, as 0x00BBGGRR
+                 {"not walkable (wall)", 0xFF00FF00u},
+                 {"walkable", 0xFF8FBC8Fu},
+                 {"walkable water", 0xFF4A86E8u},
+                 {"walkable", 0xFFB4A7D6u},
+                 {"not walkable, can be shot across (cliff, gap)", 0xFFE69138u},
+                 {"walkable", 0xFFC27BA0u},
+                 {"unknown", 0xFFFF00FFu}};
+    const Palette palette = CellTypesPalette(0xFF0000, 0x00FF00);
+    ASSERT_EQ(palette.count, kCellClassCount);
+    ASSERT_EQ(std::size(table), std::size_t(kCellClassCount));
+    for (std::uint8_t i = 0; i < kCellClassCount; ++i) {
+        EXPECT_EQ(std::string(CellClassAt(i).meaning), table[i].meaning) << int(i);
+        EXPECT_EQ(palette.colours[i], table[i].colour) << int(i);
+    }
+    EXPECT_EQ(CellClassAt(kUnknownCellClass).colour, 0xFFFF00FFu);
+}
+
+QRgb ExpectedColour(std::uint32_t type) {
+    switch (type) {
+        case 0:
+            return ToQRgb(kOpen);
+        case 1:
+            return ToQRgb(kBarrier);
+        case 2:
+            return qRgb(0x8F, 0xBC, 0x8F);
+        case 3:
+            return qRgb(0x4A, 0x86, 0xE8);
+        case 4:
+            return qRgb(0xB4, 0xA7, 0xD6);
+        case 5:
+            return qRgb(0xE6, 0x91, 0x38);
+        case 6:
+            return qRgb(0xC2, 0x7B, 0xA0);
+        default:
+            return qRgb(0xFF, 0x00, 0xFF);
+    }
+}
+
+// A map holding every type and some odd values, each cell drawn in its type's colour with
+// map row height - 1 on top.
+TEST(CellTypes, AMapOfEveryTypeIsDrawnInTheTableColours) {
+    const std::uint32_t types[] = {0, 1,   2,   3,           4,           5,          6,
+                                   7, 255, 256, 0x80000001u, 0xc2200005u, 0xFFFFFFFFu};
+    const int width = 5, height = 3;  // 15 cells, the last two of type 3
+    TTessvaleMap map;
+    map.width = width;
+    map.height = height;
+    map.tiles = TTileset(width, height);
+    auto typeAt = [&](int x, int y) {
+        const std::size_t i = std::size_t(y * width + x);
+        return i < std::size(types) ? types[i] : 3u;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            TTile& tile = map.tiles[std::size_t(x)][std::size_t(y)];
+            tile.cellType = typeAt(x, y);
+            tile.cellTypeCopy = std::int32_t(tile.cellType);
+            tile.blocked = tile.cellType == 1;
+        }
+    }
+    const PictureCells cells = TypeCellsOf(map);
+    ASSERT_EQ(cells.size(), std::size_t(width * height));
+    const Palette palette = CellTypesPalette(kOpen, kBarrier);
+    for (int zoom : {1, 3}) {
+        const QImage picture = RenderPicture(cells.data(), width, height, zoom, palette);
+        ASSERT_EQ(picture.size(), QSize(width * zoom, height * zoom));
+        for (int py = 0; py < picture.height(); ++py) {
+            for (int px = 0; px < picture.width(); ++px) {
+                const int x = px / zoom, y = height - 1 - py / zoom;
+                EXPECT_EQ(picture.pixel(px, py), ExpectedColour(typeAt(x, y)))
+                    << "zoom " << zoom << ", cell " << x << "," << y << " of type " << std::hex
+                    << typeAt(x, y);
+            }
+        }
+    }
+}
+
+// A painted cell shows the type it will be saved with, not the one it was loaded with.
+TEST(CellTypes, APaintedCellShowsTheTypeItWillBeSavedWith) {
+    const struct {
+        std::uint32_t loaded;
+        bool blocked;
+        std::uint8_t cellClass;
+    } cases[] = {{5, false, 0},     {5, true, 1}, {0x80000001u, false, 7},
+                 {0x105, false, 7}, {3, true, 1}, {1, false, 0}};
+    for (const auto& c : cases) {
+        TTessvaleMap map;
+        map.width = 1;
+        map.height = 1;
+        map.tiles = TTileset(1, 1);
+        TTile& tile = map.tiles[0][0];
+        tile.cellType = c.loaded;
+        tile.blocked = c.blocked;
+        tile.painted = true;
+        EXPECT_EQ(TypeCellsOf(map), PictureCells{c.cellClass})
+            << std::hex << c.loaded << (c.blocked ? " painted a wall" : " painted open");
+    }
+}
+
+TEST(CellTypes, AMapWithoutColumnsHasNoCells) {
+    TTessvaleMap map;
+    map.width = 0;
+    map.height = 5;
+    EXPECT_TRUE(TypeCellsOf(map).empty());
+}
+
+}  // namespace
+}  // namespace tessvale
