@@ -3,6 +3,7 @@
 #include <QRect>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditHistory.h"
@@ -50,6 +51,8 @@ public:
     bool hasUnsavedChanges() const;
     // Writes the map to path; from then on the state shown is the saved one.
     void save(const std::string& path);
+    // The map's name follows the file it was saved to.
+    void rename(std::string name) { map_.name = std::move(name); }
 
     const EditHistory& history() const { return history_; }
     void setHistoryLimit(std::size_t bytes) { history_.setLimit(bytes); }

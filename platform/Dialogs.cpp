@@ -15,7 +15,7 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
     QFileDialog dialog(owner, options.title, options.folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // The file chosen is replaced without a second question, as the editor always has.
+    // The window asks about replacing a file itself: the map's own file needs no question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(options.filters);
     const int first = options.filterIndex - 1;
@@ -23,6 +23,9 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
         dialog.selectNameFilter(options.filters[first]);
     }
     dialog.setDefaultSuffix(options.defaultSuffix);
+    if (!options.fileName.isEmpty()) {
+        dialog.selectFile(options.fileName);
+    }
     if (!options.filterSuffixes.isEmpty()) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, &options](const QString& filter) {
@@ -70,6 +73,14 @@ SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& quest
         default:
             return SaveChangesAnswer::Cancel;
     }
+}
+
+bool QtDialogs::askReplace(QWidget* owner, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TessvaleApplication::Title(), question,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);  // Return keeps the file
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::showMessage(const QString& text) {
