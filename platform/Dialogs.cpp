@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -23,15 +24,29 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
         dialog.selectNameFilter(options.filters[first]);
     }
     dialog.setDefaultSuffix(options.defaultSuffix);
+    if (first >= 0 && first < options.filterSuffixes.size()) {
+        dialog.setDefaultSuffix(options.filterSuffixes[first]);
+    }
     if (!options.fileName.isEmpty()) {
         dialog.selectFile(options.fileName);
     }
     if (!options.filterSuffixes.isEmpty()) {
+        // Another format: the suffix follows, and so does that of a name ending in one of ours.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, &options](const QString& filter) {
                              const auto index = options.filters.indexOf(filter);
-                             if (index >= 0 && index < options.filterSuffixes.size()) {
-                                 dialog.setDefaultSuffix(options.filterSuffixes[index]);
+                             if (index < 0 || index >= options.filterSuffixes.size()) {
+                                 return;
+                             }
+                             const QString& suffix = options.filterSuffixes[index];
+                             dialog.setDefaultSuffix(suffix);
+                             const QStringList chosen = dialog.selectedFiles();
+                             if (chosen.size() == 1) {
+                                 const QFileInfo name(chosen.constFirst());
+                                 if (!name.isDir() && options.filterSuffixes.contains(
+                                                          name.suffix(), Qt::CaseInsensitive)) {
+                                     dialog.selectFile(name.completeBaseName() + '.' + suffix);
+                                 }
                              }
                          });
     }

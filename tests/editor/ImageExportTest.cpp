@@ -268,6 +268,7 @@ TEST_F(ImageExportTest, TheRealDialogGivesATypedNameTheExtensionOfTheChosenForma
         EXPECT_EQ(name->text(), "map.bmp") << "the map's name, as a picture";
         QTest::keyClick(types, Qt::Key_Down);
         EXPECT_EQ(dialog->selectedNameFilter(), "JPEG image (*.jpg)");
+        EXPECT_EQ(name->text(), "map.jpg") << "the name follows the format";
         name->selectAll();
         QTest::keyClicks(name, "picture");
         QTest::keyClick(name, Qt::Key_Return);
