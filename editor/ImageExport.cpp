@@ -1,7 +1,7 @@
 // Extras, Export as image...: the picture as shown, written as a BMP or a JPEG file.
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "BusyCursor.h"
 #include "Choices.h"
@@ -14,7 +14,7 @@ namespace tessvale {
 void TfInterface::mnExportAsImageClick() {
     FileDialogOptions options;
     options.title = "Tessvale - Export to image...";
-    options.folder = QDir::currentPath();
+    options.folder = mapFolder();
     for (const ExportFormatChoice& format : kExportFormats) {
         options.filters << QString::fromLatin1(format.filter);
         // A name typed without an extension gets the one of the format chosen.
@@ -22,7 +22,11 @@ void TfInterface::mnExportAsImageClick() {
     }
     options.defaultSuffix = options.filterSuffixes.constFirst();
     options.filterIndex = 1;
-    const auto choice = dialogs_->saveFile(this, options);
+    options.fileName = QFileInfo(QString::fromStdString(map.name)).completeBaseName() + '.' +
+                       options.defaultSuffix;
+    // Every file that exists is asked about, the map's own file too: a picture would take
+    // the place of the map.
+    const auto choice = chooseFileToWrite(options, QString());
     if (!choice) {
         return;
     }

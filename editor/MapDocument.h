@@ -3,6 +3,7 @@
 #include <QRect>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditHistory.h"
@@ -51,6 +52,8 @@ public:
     // Writes the map to path; from then on the state shown is the saved one. A stroke in
     // progress ends first, as one step, and painting goes on as a new stroke.
     void save(const std::string& path);
+    // The map's name follows the file it was saved to.
+    void rename(std::string name) { map_.name = std::move(name); }
 
     const EditHistory& history() const { return history_; }
     void setHistoryLimit(std::size_t bytes) { history_.setLimit(bytes); }

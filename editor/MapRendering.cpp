@@ -9,7 +9,6 @@
 #include "DropDownBox.h"
 #include "ImageView.h"
 #include "MapPicture.h"
-#include "OnFailure.h"
 #include "PanelStatusBar.h"
 #include "uInterface.h"
 
@@ -79,17 +78,9 @@ void TfInterface::showToolBarState() {
         brushChoice == std::end(kBrushSizes) ? -1 : int(brushChoice - std::begin(kBrushSizes)));
 }
 
+// The cell at the centre of the view stays there (ViewZoom.cpp).
 void TfInterface::ZoomLevelSelect() {
-    const int index = ZoomLevel->currentIndex();
-    OnFailure restore([this, previousZoom = zoom] {
-        zoom = previousZoom;
-        showPictureAfterFailure();
-    });
-    if (index >= 0 && index < int(std::size(kZoomLevels))) {
-        zoom = kZoomLevels[index].zoom;
-    }
-    ShowMap();
-    mapDisplay->setFocus();
+    showZoomKeeping(mapDisplay->viewport()->rect().center());
 }
 
 void TfInterface::FormResize() {

@@ -1,10 +1,10 @@
 #include "uInterface.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -73,6 +73,7 @@ TfInterface::TfInterface(QWidget* parent)
     createLayout();
     createShortcuts();
     connectHandlers();
+    createWindowKeys();
     FormCreate();
     setAcceptDrops(true);
 }
@@ -261,7 +262,7 @@ void TfInterface::mnOpen_Click() {
     }
     FileDialogOptions options;
     options.title = "Tessvale - Open RO .gat file...";
-    options.folder = QDir::currentPath();
+    options.folder = recentMapFolder();
     options.filters = QStringList{"Gravity GAT files (*.gat)"};
     options.mustExist = true;
     if (const auto choice = dialogs_->openFile(this, options)) {
@@ -281,7 +282,9 @@ void TfInterface::loadFile(const std::string& fileName) {
         TTessvaleMap loaded;
         LoadMap(fileName, loaded);
         showNewMap(std::move(loaded));
+        mapFile_ = QFileInfo(path).absoluteFilePath();
     }
+    rememberMapFolder(mapFile_);
     warnIfCellsWereMissing();
 }
 
@@ -303,6 +306,7 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
     mapLoaded = true;
     ShowMap();
     EnableMapControls();
+    mapFile_.clear();  // until the caller says where the map came from
 }
 
 // A file cut short opens as the format says, its missing cells made up; the next save would
@@ -327,16 +331,21 @@ void TfInterface::mnSave_Click() {
 bool TfInterface::saveWithDialog() {
     FileDialogOptions options;
     options.title = "Tessvale - Save RO .gat file...";
-    options.folder = QDir::currentPath();
+    options.folder = mapFolder();
+    options.fileName =
+        mapFile_.isEmpty() ? QString::fromStdString(map.name) : QFileInfo(mapFile_).fileName();
     options.filters = QStringList{"gat file (*.gat)"};
     options.defaultSuffix = "gat";
-    const auto choice = dialogs_->saveFile(this, options);
+    const auto choice = chooseFileToWrite(options, mapFile_);
     if (!choice) {
         dialogs_->showMessage("The file was not exported successfully.");
         return false;
     }
-    const BusyCursor busy;
-    document.save(QFile::encodeName(choice->path).toStdString());
+    {
+        const BusyCursor busy;
+        document.save(QFile::encodeName(choice->path).toStdString());
+    }
+    followSavedFile(choice->path);
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
+#include "Dialogs.h"
 #include "MapDocument.h"
 #include "TColor.h"
 #include "uGatPort2.h"
@@ -18,7 +20,6 @@ class QShortcut;
 namespace tessvale {
 
 class ColorSwatch;
-class Dialogs;
 class DropDownBox;
 class ImageView;
 class PanelStatusBar;
@@ -27,7 +28,8 @@ class PanelStatusBar;
 // them. The open map lives in a MapDocument; the window shows it and turns the user's
 // commands into the document's edits. Its handlers are spread over files by job: window,
 // menu and files here (uInterface.cpp), MapRendering.cpp, BrushPainting.cpp (with undo and
-// redo) and ImageExport.cpp.
+// redo), ImageExport.cpp, MapFiles.cpp (the map's own file and where dialogs start),
+// WindowShortcuts.cpp and ViewZoom.cpp.
 class TfInterface : public QMainWindow {
     Q_OBJECT
 public:
@@ -83,6 +85,18 @@ public:
 
     // Image export.
     void mnExportAsImageClick();
+
+    // The map's own file: the one it was opened from or last saved to; empty for a map that
+    // came from no file.
+    const QString& mapFile() const { return mapFile_; }
+    // Writes the map to its own file, as Save... writes the file chosen.
+    void saveToOwnFile();
+
+    // Keys and wheel: zoom steps through ZoomLevel's items and brush steps through BrushSize's,
+    // each as choosing that item does. A zoom keeps the cell under viewPoint under it.
+    void stepZoom(int steps, QPoint viewPoint);
+    void chooseZoomAt(int index, QPoint viewPoint);
+    void stepBrushSize(int steps);
 
     // The window's parts, named as their object names.
     QMenuBar* menu = nullptr;
@@ -146,11 +160,26 @@ private:
     void redrawCells(const ChangedCells& cells);
     void writePicture(const QString& path, int filterIndex) const;
 
+    // MapFiles.cpp
+    QString mapFolder() const;
+    QString recentMapFolder() const;
+    void rememberMapFolder(const QString& path) const;
+    std::optional<FileChoice> chooseFileToWrite(FileDialogOptions options, const QString& ownFile);
+    void followSavedFile(const QString& path);
+
+    // WindowShortcuts.cpp, ViewZoom.cpp
+    void createWindowKeys();
+    bool windowKeysAct() const;
+    void triggerFromKey(QAction* item);
+    void saveShortcutActivated();
+    void showZoomKeeping(QPoint viewPoint);
+
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;
     QWidget* aboutBox_ = nullptr;
     QPoint lastPaintPoint_;  // image point of the last painting step of a drag
     bool centred_ = false;
+    QString mapFile_;
 };
 
 }  // namespace tessvale

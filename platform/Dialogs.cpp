@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -16,7 +17,7 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
     QFileDialog dialog(owner, options.title, options.folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // The file chosen is replaced without a second question, as the editor always has.
+    // The window asks about replacing a file itself: the map's own file needs no question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(options.filters);
     const int first = options.filterIndex - 1;
@@ -24,12 +25,29 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
         dialog.selectNameFilter(options.filters[first]);
     }
     dialog.setDefaultSuffix(options.defaultSuffix);
+    if (first >= 0 && first < options.filterSuffixes.size()) {
+        dialog.setDefaultSuffix(options.filterSuffixes[first]);
+    }
+    if (!options.fileName.isEmpty()) {
+        dialog.selectFile(options.fileName);
+    }
     if (!options.filterSuffixes.isEmpty()) {
+        // Another format: the suffix follows, and so does that of a name ending in one of ours.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, &options](const QString& filter) {
                              const auto index = options.filters.indexOf(filter);
-                             if (index >= 0 && index < options.filterSuffixes.size()) {
-                                 dialog.setDefaultSuffix(options.filterSuffixes[index]);
+                             if (index < 0 || index >= options.filterSuffixes.size()) {
+                                 return;
+                             }
+                             const QString& suffix = options.filterSuffixes[index];
+                             dialog.setDefaultSuffix(suffix);
+                             const QStringList chosen = dialog.selectedFiles();
+                             if (chosen.size() == 1) {
+                                 const QFileInfo name(chosen.constFirst());
+                                 if (!name.isDir() && options.filterSuffixes.contains(
+                                                          name.suffix(), Qt::CaseInsensitive)) {
+                                     dialog.selectFile(name.completeBaseName() + '.' + suffix);
+                                 }
                              }
                          });
     }
@@ -72,6 +90,14 @@ SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& quest
         default:
             return SaveChangesAnswer::Cancel;
     }
+}
+
+bool QtDialogs::askReplace(QWidget* owner, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TessvaleApplication::Title(), question,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);  // Return keeps the file
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::showMessage(const QString& text) {

@@ -13,6 +13,7 @@ namespace tessvale {
 struct FileDialogOptions {
     QString title;
     QString folder;
+    QString fileName;            // filled in, to take or to change
     QStringList filters;         // "Gravity GAT files (*.gat)", ...
     QStringList filterSuffixes;  // when given, the default suffix follows the chosen filter
     QString defaultSuffix;       // added to a name typed without an extension
@@ -38,6 +39,8 @@ public:
                                                const FileDialogOptions& options) = 0;
     virtual std::optional<QColor> pickColor(QWidget* owner) = 0;
     virtual SaveChangesAnswer askSaveChanges(QWidget* owner, const QString& question) = 0;
+    // Yes or No; true for Yes.
+    virtual bool askReplace(QWidget* owner, const QString& question) = 0;
     virtual void showMessage(const QString& text) = 0;
 };
 
@@ -48,6 +51,7 @@ public:
     std::optional<FileChoice> saveFile(QWidget* owner, const FileDialogOptions& options) override;
     std::optional<QColor> pickColor(QWidget* owner) override;
     SaveChangesAnswer askSaveChanges(QWidget* owner, const QString& question) override;
+    bool askReplace(QWidget* owner, const QString& question) override;
     void showMessage(const QString& text) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace tessvale {
 
@@ -42,6 +43,11 @@ QPoint ImageView::scrollPosition() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
+void ImageView::setScrollPosition(QPoint imagePoint) {
+    horizontalScrollBar()->setValue(imagePoint.x());
+    verticalScrollBar()->setValue(imagePoint.y());
+}
+
 void ImageView::updateScrollRanges() {
     const QSize page = viewport()->size();
     horizontalScrollBar()->setRange(0, qMax(0, shownSize_.width() - page.width()));
@@ -77,6 +83,11 @@ void ImageView::scrollContentsBy(int, int) {
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        panning_ = true;
+        panGrip_ = viewToImage(event->position().toPoint());
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
     emit mousePressed(event->button(), event->position().toPoint());
 }
 
@@ -85,12 +96,37 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
+// While panning, the image point grabbed stays under the pointer.
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    if (panning_) {
+        setScrollPosition(panGrip_ - event->position().toPoint());
+    }
     emit mouseMoved(event->position().toPoint());
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        panning_ = false;
+        viewport()->unsetCursor();
+    }
     emit mouseReleased(event->button(), event->position().toPoint());
+}
+
+// Fine-grained wheels (touchpads) add up to whole steps, so every zoom is a step of the list.
+void ImageView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        zoomWheelAngle_ = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    constexpr int kStep = 120;
+    zoomWheelAngle_ += event->angleDelta().y();
+    const int steps = zoomWheelAngle_ / kStep;
+    zoomWheelAngle_ -= steps * kStep;
+    if (steps != 0) {
+        emit zoomStepsRequested(steps, event->position().toPoint());
+    }
 }
 
 }  // namespace tessvale

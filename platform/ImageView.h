@@ -11,6 +11,8 @@ namespace tessvale {
 // copy, at scale 1 from its top-left corner, with both scroll bars always present and a
 // scroll range of exactly the picture's size. Mouse events are reported in view
 // coordinates; while a button is held the view keeps getting them, also outside itself.
+// The middle button also drags the picture under the pointer, and the wheel with Ctrl held
+// asks for a zoom instead of scrolling.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -26,10 +28,16 @@ public:
     // Points beyond the picture convert too, negative ones included.
     QPoint viewToImage(QPoint viewPoint) const;
 
+    // The image point at the view's top-left corner. Setting it keeps to the scroll range.
+    QPoint scrollPosition() const;
+    void setScrollPosition(QPoint imagePoint);
+
 signals:
     void mousePressed(Qt::MouseButton button, QPoint viewPoint);
     void mouseMoved(QPoint viewPoint);
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
+    // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
+    void zoomStepsRequested(int steps, QPoint viewPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,13 +47,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    QPoint scrollPosition() const;
     void updateScrollRanges();
 
     const QImage* image_ = nullptr;
     QSize shownSize_;
+    bool panning_ = false;
+    QPoint panGrip_;          // the image point under the pointer when the middle button went down
+    int zoomWheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, short of a step
 };
 
 }  // namespace tessvale

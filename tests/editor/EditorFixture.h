@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -28,8 +29,9 @@ public:
     std::deque<std::optional<FileChoice>> openAnswers, saveAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     std::deque<SaveChangesAnswer> saveChangesAnswers;
+    std::deque<bool> replaceAnswers;
     std::vector<FileDialogOptions> openRequests, saveRequests;
-    QStringList messages, questions;
+    QStringList messages, questions, replaceQuestions;
 
     std::optional<FileChoice> openFile(QWidget*, const FileDialogOptions& options) override {
         openRequests.push_back(options);
@@ -52,6 +54,10 @@ public:
         saveChangesAnswers.pop_front();
         return answer;
     }
+    bool askReplace(QWidget*, const QString& question) override {
+        replaceQuestions << question;
+        return next(replaceAnswers, "replace question");
+    }
     void showMessage(const QString& text) override { messages << text; }
 
 private:
@@ -70,6 +76,8 @@ private:
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test starts as a first run: nothing remembered from another.
+        QSettings("tessvale", "tessvale").clear();
         window = std::make_unique<TfInterface>();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();

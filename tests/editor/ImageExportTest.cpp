@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -75,8 +76,12 @@ protected:
         ASSERT_EQ(window->mapImage.size(), QSize(30, 30));
     }
 
+    // A file that is there already is replaced: the question before it is answered Yes.
     void exportAs(const std::string& path, int filterIndex) {
         dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(path), filterIndex});
+        if (std::filesystem::exists(path)) {
+            dialogs->replaceAnswers.push_back(true);
+        }
         window->mnExportAsImage->trigger();
     }
 
@@ -103,7 +108,8 @@ TEST_F(ImageExportTest, TheDialogOffersABitmapOrAJpegAndCancelWritesNothing) {
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     const FileDialogOptions& asked = dialogs->saveRequests[0];
     EXPECT_EQ(asked.title, "Tessvale - Export to image...");
-    EXPECT_EQ(asked.folder, QDir::currentPath());
+    EXPECT_EQ(asked.folder, QString::fromStdString(dir.path().string())) << "the map's folder";
+    EXPECT_EQ(asked.fileName, "map.bmp");
     EXPECT_EQ(asked.filters, QStringList({"Bitmap image (*.bmp)", "JPEG image (*.jpg)"}));
     EXPECT_EQ(asked.defaultSuffix, "bmp");
     EXPECT_EQ(asked.filterSuffixes, QStringList({"bmp", "jpg"}));
@@ -113,7 +119,7 @@ TEST_F(ImageExportTest, TheDialogOffersABitmapOrAJpegAndCancelWritesNothing) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-// Each name already holds a file, which the export replaces without a question.
+// Each name already holds a file, which the export replaces once the user agrees.
 TEST_F(ImageExportTest, TheFormatFollowsTheFilterIndexNotTheName) {
     const struct {
         const char* name;
@@ -138,6 +144,7 @@ TEST_F(ImageExportTest, TheFormatFollowsTheFilterIndexNotTheName) {
     }
     EXPECT_EQ(window->mapImage, picture);
     EXPECT_EQ(blockedCells(), cells);
+    EXPECT_EQ(dialogs->replaceQuestions.size(), std::size(cases));
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -258,8 +265,11 @@ TEST_F(ImageExportTest, TheRealDialogGivesATypedNameTheExtensionOfTheChosenForma
         ASSERT_TRUE(types != nullptr && name != nullptr && types->count() == 2)
             << "the dialog's parts";
         EXPECT_EQ(types->currentText(), "Bitmap image (*.bmp)");
+        EXPECT_EQ(name->text(), "map.bmp") << "the map's name, as a picture";
         QTest::keyClick(types, Qt::Key_Down);
         EXPECT_EQ(dialog->selectedNameFilter(), "JPEG image (*.jpg)");
+        EXPECT_EQ(name->text(), "map.jpg") << "the name follows the format";
+        name->selectAll();
         QTest::keyClicks(name, "picture");
         QTest::keyClick(name, Qt::Key_Return);
         answered = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
