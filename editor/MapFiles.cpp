@@ -71,7 +71,7 @@ std::optional<FileChoice> TfInterface::chooseFileToWrite(FileDialogOptions optio
 void TfInterface::saveToOwnFile() {
     {
         const BusyCursor busy;
-        document.save(QFile::encodeName(mapFile_).toStdString());
+        document.save(mapFileBytes_);
     }
     rememberMapFolder(mapFile_);
 }
@@ -80,7 +80,8 @@ void TfInterface::saveToOwnFile() {
 // quick save.
 void TfInterface::followSavedFile(const QString& path) {
     mapFile_ = QFileInfo(path).absoluteFilePath();
-    document.rename(MapNameOf(QFile::encodeName(mapFile_).toStdString()));
+    mapFileBytes_ = QFile::encodeName(mapFile_).toStdString();
+    document.rename(MapNameOf(mapFileBytes_));
     showNameAndSize();
     rememberMapFolder(mapFile_);
 }

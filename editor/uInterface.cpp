@@ -1,5 +1,7 @@
 #include "uInterface.h"
 
+#include <filesystem>
+
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -282,7 +284,10 @@ void TfInterface::loadFile(const std::string& fileName) {
         TTessvaleMap loaded;
         LoadMap(fileName, loaded);
         showNewMap(std::move(loaded));
-        mapFile_ = QFileInfo(path).absoluteFilePath();
+        // The name's own bytes are kept for quick saves: a name that is not valid UTF-8 would
+        // not survive a trip through QString.
+        mapFileBytes_ = std::filesystem::absolute(fileName).string();
+        mapFile_ = QFile::decodeName(mapFileBytes_.c_str());
     }
     rememberMapFolder(mapFile_);
     warnIfCellsWereMissing();
@@ -307,6 +312,7 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
     ShowMap();
     EnableMapControls();
     mapFile_.clear();  // until the caller says where the map came from
+    mapFileBytes_.clear();
 }
 
 // A file cut short opens as the format says, its missing cells made up; the next save would

@@ -180,6 +180,7 @@ private:
     QPoint lastPaintPoint_;  // image point of the last painting step of a drag
     bool centred_ = false;
     QString mapFile_;
+    std::string mapFileBytes_;  // mapFile_ as the file system names it
 };
 
 }  // namespace tessvale

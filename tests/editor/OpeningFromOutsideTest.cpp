@@ -83,6 +83,17 @@ TEST_F(OpeningFromOutsideTest, AMapWhoseNameIsNotUtf8OpensAndShowsTheReplacement
     ASSERT_TRUE(window->mapLoaded);
     EXPECT_EQ(window->map.name, "m\xff.gat");
     EXPECT_EQ(window->statusBar->panelText(0), QString::fromUtf8("m\uFFFD.gat | 4 x 3"));
+
+    // Ctrl+S writes the file it came from, not one named after the text shown.
+    const auto before = std::filesystem::last_write_time(path);
+    std::filesystem::last_write_time(path, before - std::chrono::hours(1));
+    QTest::keyClick(window->mapDisplay, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+    EXPECT_GT(std::filesystem::last_write_time(path), before - std::chrono::hours(1));
+    EXPECT_EQ(std::distance(
+                  std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                  std::filesystem::directory_iterator{}),
+              1);
 }
 
 // The program itself, as a terminal with no display at all runs it (no DISPLAY, no
