@@ -74,6 +74,9 @@ QRect MapDocument::paintBlock(const QRect& cellRect, bool blocked) {
             cells_[first + std::uint64_t(c)] = blocked ? 1 : 0;
         }
     }
+    if (painted_) {
+        painted_(block);
+    }
     return block;
 }
 

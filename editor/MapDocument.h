@@ -2,7 +2,9 @@
 
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditHistory.h"
@@ -39,6 +41,11 @@ public:
     // history is cleared and the map counts as unsaved.
     void endStroke();
     bool strokeInProgress() const { return stroking_; }
+    // Told of every block paintBlock covers (inside the map), so a picture can follow the
+    // cells. It stays with this object: swap leaves it where it is.
+    void setPaintedHandler(std::function<void(const QRect&)> handler) {
+        painted_ = std::move(handler);
+    }
 
     bool canUndo() const { return !stroking_ && history_.toUndo() != nullptr; }
     bool canRedo() const { return !stroking_ && history_.toRedo() != nullptr; }
@@ -65,6 +72,7 @@ private:
     std::uint64_t savedState_ = 0;
     bool stroking_ = false;
     std::vector<CellChange> stroke_;  // cells the stroke in progress changed, in paint order
+    std::function<void(const QRect&)> painted_;
 };
 
 }  // namespace tessvale

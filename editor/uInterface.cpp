@@ -25,6 +25,7 @@
 #include "ImageView.h"
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
+#include "tools/ToolBox.h"
 
 namespace tessvale {
 namespace {
@@ -162,6 +163,8 @@ void TfInterface::createLayout() {
     statusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(statusBar);
 
+    createToolStrip();
+
     setMinimumSize(500, 450);
     setClientSize(678, 642);
 }
@@ -202,8 +205,8 @@ void TfInterface::connectHandlers() {
     connect(Foreground, &ColorSwatch::pressed, this, Guarded([this] { ForegroundMouseDown(); }));
     connect(Background, &ColorSwatch::pressed, this, Guarded([this] { BackgroundMouseDown(); }));
     connect(mapDisplay, &ImageView::mousePressed, this,
-            Guarded([this](Qt::MouseButton button, QPoint p) {
-                mapDisplayMouseDown(button, p.x(), p.y());
+            Guarded([this](Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers modifiers) {
+                mapDisplayMouseDown(button, p.x(), p.y(), modifiers);
             }));
     connect(mapDisplay, &ImageView::mouseMoved, this,
             Guarded([this](QPoint p) { mapDisplayMouseMove(p.x(), p.y()); }));
@@ -245,6 +248,7 @@ void TfInterface::DisableMapControls() {
     }
     BrushSize->setEnabled(false);
     ZoomLevel->setEnabled(false);
+    enableToolStrip(false);
 }
 
 void TfInterface::EnableMapControls() {
@@ -253,6 +257,7 @@ void TfInterface::EnableMapControls() {
     }
     BrushSize->setEnabled(true);
     ZoomLevel->setEnabled(true);
+    enableToolStrip(true);
 }
 
 void TfInterface::mnOpen_Click() {
@@ -299,6 +304,7 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
     mapLoaded = true;
     ShowMap();
     EnableMapControls();
+    mapOpenedForTools();
 }
 
 // A file cut short opens as the format says, its missing cells made up; the next save would

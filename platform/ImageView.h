@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 namespace tessvale {
 
@@ -22,14 +23,21 @@ public:
     // The owner changed these pixels of the image: only they are drawn again.
     void imageChanged(const QRect& imageRect);
 
+    // An outline over the picture along the inner edge of these image pixels, in two tones
+    // that show on any colour. It is never part of the image; a change repaints only the
+    // old and the new outline's bounds.
+    void setOutline(const QRegion& imagePixels);
+    const QRegion& outline() const { return outlined_; }
+
     // View coordinates to image coordinates: the view point plus the scroll position.
     // Points beyond the picture convert too, negative ones included.
     QPoint viewToImage(QPoint viewPoint) const;
 
 signals:
-    void mousePressed(Qt::MouseButton button, QPoint viewPoint);
+    void mousePressed(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers);
     void mouseMoved(QPoint viewPoint);
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
+    void pointerLeft();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +47,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QPoint scrollPosition() const;
@@ -46,6 +55,8 @@ private:
 
     const QImage* image_ = nullptr;
     QSize shownSize_;
+    QRegion outlined_;
+    QRegion outlineEdge_;  // the pixels the outline covers
 };
 
 }  // namespace tessvale
