@@ -500,7 +500,7 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     // of its own, so the choice is made from a timer.
     bool chosen = false;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
         auto* hidden = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (hidden == nullptr) {
             return;
@@ -514,7 +514,7 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
         }
     });
     QTest::mouseClick(more, Qt::LeftButton);
-    QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; });
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(chosen);
     EXPECT_EQ(window->currentTool(), ToolKind::Fill);
 }
