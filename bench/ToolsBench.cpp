@@ -168,14 +168,13 @@ void ToolBench(benchmark::State& state, MapKind map, ToolKind tool) {
     std::size_t stepBytes = 0, cells = 0, extraPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::size_t historyBefore = window.document.history().bytes();
         const std::size_t inUse = allocated;
         peak = inUse;
         state.ResumeTiming();
         Stroke(window, tool);
         state.PauseTiming();
         extraPeak = std::max(extraPeak, peak - inUse);
-        stepBytes = window.document.history().bytes() - historyBefore;
+        stepBytes = window.document.history().toUndo()->bytes();
         cells = CellsOfLastStep(window);
         window.undoShortcutActivated();
         state.ResumeTiming();

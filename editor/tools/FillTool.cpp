@@ -1,7 +1,7 @@
 #include "FillTool.h"
 
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "MapDocument.h"
 
@@ -10,7 +10,8 @@ namespace tessvale {
 // A scanline fill: each seed grows into the whole run of its row, which is painted at once,
 // and leaves a seed for every run of the region that touches it in the rows above and
 // below. Painted cells no longer look like the region, so nothing is visited twice. The
-// seeds wait on a stack of our own: a map of one region needs no deep call stack.
+// seeds wait in a queue of our own, oldest first: a map of one region needs no deep call
+// stack, and a maze's many branches wait only as long as its front is wide.
 void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     if (!contains(cell)) {
         return;
@@ -27,10 +28,10 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     struct Seed {
         int column, row;
     };
-    std::vector<Seed> seeds{{cell.x(), cell.y()}};
+    std::deque<Seed> seeds{{cell.x(), cell.y()}};
     while (!seeds.empty()) {
-        const Seed seed = seeds.back();
-        seeds.pop_back();
+        const Seed seed = seeds.front();
+        seeds.pop_front();
         const int row = seed.row;
         if (at(seed.column, row) != region) {
             continue;
