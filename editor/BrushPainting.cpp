@@ -1,5 +1,5 @@
-// Painting cells open (left button) or barrier (right button) with the square brush; undo
-// and redo of whole strokes.
+// Painting with the pointer through the chosen tool (left button: open, right button:
+// barrier), its preview outline, undo and redo of whole strokes, brush size and colours.
 
 #include <QPainter>
 #include <algorithm>
@@ -13,27 +13,41 @@
 #include "ImageView.h"
 #include "MapPicture.h"
 #include "PanelStatusBar.h"
+#include "tools/PaintTool.h"
+#include "tools/ToolBox.h"
 #include "uInterface.h"
 
 namespace tessvale {
 
-// A stroke is everything from the first button pressed to the release that ends painting.
-void TfInterface::mapDisplayMouseDown(Qt::MouseButton button, int X, int Y) {
+namespace {
+
+// The button decides what is painted, whatever the colours look like.
+PaintValue ValueOf(Qt::MouseButton button) {
+    return PaintValue{button == Qt::RightButton};
+}
+
+}  // namespace
+
+// The pointer's cell, from the image point: truncated toward zero, as the brush always took it.
+QPoint TfInterface::pointerCell(QPoint viewPoint) const {
+    const QPoint p = mapDisplay->viewToImage(viewPoint);
+    return {p.x() / zoom, p.y() / zoom};
+}
+
+// A stroke is everything from the first button pressed to the release that ends painting;
+// the tool paints it through the document.
+void TfInterface::mapDisplayMouseDown(Qt::MouseButton button, int X, int Y,
+                                      Qt::KeyboardModifiers modifiers) {
     if (!mapLoaded || (button != Qt::LeftButton && button != Qt::RightButton)) {
         return;
     }
-    const QPoint p = mapDisplay->viewToImage(QPoint(X, Y));
     if (!document.strokeInProgress()) {
         document.beginStroke();
     }
-    if (button == Qt::LeftButton) {
-        paintingOpen = true;
-        PaintCells(p, openColor, document);
-    } else {
-        paintingBarrier = true;
-        PaintCells(p, barrierColor, document);
-    }
-    lastPaintPoint_ = p;
+    (button == Qt::LeftButton ? paintingOpen : paintingBarrier) = true;
+    tools_->current().press(pointerCell(QPoint(X, Y)), ValueOf(button), modifiers);
+    showPaintedCells();
+    showPreview(QPoint(X, Y));
 }
 
 void TfInterface::mapDisplayMouseMove(int X, int Y) {
@@ -46,35 +60,79 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
     const int column = std::min(map.width, p.x() / zoom);
     const int row = std::min(map.height, p.y() / zoom);
     statusBar->setPanelText(1, QString("%1,%2").arg(column).arg(row));
-    if (paintingOpen) {
-        paintLine(lastPaintPoint_, p, openColor);
-    } else if (paintingBarrier) {
-        paintLine(lastPaintPoint_, p, barrierColor);
+    if (paintingOpen || paintingBarrier) {
+        // With both buttons held, the drag paints open.
+        tools_->current().move(pointerCell(QPoint(X, Y)),
+                               ValueOf(paintingOpen ? Qt::LeftButton : Qt::RightButton));
+        showPaintedCells();
+    }
+    showPreview(QPoint(X, Y));
+}
+
+// Any release ends the stroke, whichever button it comes from; a tool that paints at the
+// release paints up to the release's cell.
+void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int X, int Y) {
+    const bool painting = paintingOpen || paintingBarrier;
+    paintingOpen = false;
+    paintingBarrier = false;
+    if (mapLoaded && painting) {
+        tools_->current().release(pointerCell(QPoint(X, Y)));
+    }
+    endPainting();
+    showPreview(QPoint(X, Y));
+}
+
+void TfInterface::cancelShortcutActivated() {
+    if ((paintingOpen || paintingBarrier) && tools_->current().cancel()) {
+        paintingOpen = false;
+        paintingBarrier = false;
+        endPainting();
+        refreshPreview();
     }
 }
 
-void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int, int) {
-    paintingOpen = false;
-    paintingBarrier = false;
+void TfInterface::endPainting() {
+    showPaintedCells();
     document.endStroke();
 }
 
-// A fast drag reports points far apart: every brush position on the line between the
-// last step and this one is painted, so the stroke has no gaps.
-void TfInterface::paintLine(QPoint from, QPoint to, TColor color) {
-    const int x0 = from.x() / zoom, y0 = from.y() / zoom;
-    const int x1 = to.x() / zoom, y1 = to.y() / zoom;
-    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int i = 1; i < steps; ++i) {
-        // Rounded to the nearest cell along the line; both ends are the pointer's own cells.
-        const int x = x0 + int(std::lround(double(x1 - x0) * i / steps));
-        const int y = y0 + int(std::lround(double(y1 - y0) * i / steps));
-        PaintCells(QPoint(x * zoom, y * zoom), color, document);
+// While the pointer is over the picture, or a shape is being dragged, the view outlines the
+// cells a press (or the release) would paint.
+void TfInterface::showPreview(QPoint viewPoint) {
+    lastPointer_ = viewPoint;
+    if (!mapLoaded || mapImage.isNull()) {
+        mapDisplay->setOutline(QRegion());
+        return;
     }
-    PaintCells(to, color, document);
-    lastPaintPoint_ = to;
+    const QPoint cell = pointerCell(viewPoint);
+    const PaintTool& tool = tools_->current();
+    const bool overPicture = mapDisplay->viewport()->rect().contains(viewPoint) &&
+                             mapImage.rect().contains(mapDisplay->viewToImage(viewPoint));
+    QRegion outline;
+    if (overPicture || tool.dragging()) {
+        for (const QRect& cells : tool.previewCells(cell)) {
+            outline += QRect(cells.topLeft() * zoom, cells.size() * zoom);
+        }
+    }
+    mapDisplay->setOutline(outline);
 }
 
+// Shown again where it shows, after the cells or the tool changed under a still pointer.
+void TfInterface::refreshPreview() {
+    if (!mapDisplay->outline().isEmpty()) {
+        showPreview(lastPointer_);
+    }
+}
+
+void TfInterface::hidePreview() {
+    if (!tools_->current().dragging()) {
+        mapDisplay->setOutline(QRegion());
+    }
+}
+
+// PaintCells takes a colour, as callers with only a colour have it: the barrier colour
+// paints barrier unless it is the open colour too. The pointer paints through the tools,
+// which take the button's value.
 void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& target) {
     const std::int32_t width = target.width(), height = target.height();
     // A map with no cells has no start cell: there is nothing to paint.
@@ -85,23 +143,31 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& targe
     // The brush grows right and down in the picture from the start cell, clipped to the map.
     const int c = std::clamp(imagePoint.x() / zoom, 0, width - 1);
     const int r = std::clamp(imagePoint.y() / zoom, 0, height - 1);
-    const QRect covered = target.paintBlock(QRect(c, r, brushSize, brushSize), newBlocked);
-    if (&target == &document) {
-        redrawCells(covered);  // the picture shows exactly the cells changed
-    }
+    target.paintBlock(QRect(c, r, brushSize, brushSize), newBlocked);
+    showPaintedCells();
 }
 
-// Draws cells again from the document's copy, in the current zoom and colours, and repaints
-// just their part of the view.
-void TfInterface::redrawCells(const QRect& cellRect) {
+// The document tells of every block painted: it is drawn into the picture at once, and the
+// view repaints once the event's painting is done.
+void TfInterface::drawPaintedCells(const QRect& cellRect) {
     if (mapImage.isNull() || cellRect.isEmpty()) {
         return;
     }
     DrawCellRect(document.cells().data(), map.width, zoom, openColor, barrierColor, cellRect,
                  mapImage);
-    mapDisplay->imageChanged(QRect(cellRect.topLeft() * zoom, cellRect.size() * zoom));
+    paintedSinceShown_ |= cellRect;
 }
 
+void TfInterface::showPaintedCells() {
+    if (!paintedSinceShown_.isEmpty()) {
+        mapDisplay->imageChanged(
+            QRect(paintedSinceShown_.topLeft() * zoom, paintedSinceShown_.size() * zoom));
+        paintedSinceShown_ = QRect();
+    }
+}
+
+// Draws the cells of an undo or a redo again, in the current zoom and colours, and repaints
+// just their part of the view.
 void TfInterface::redrawCells(const ChangedCells& cells) {
     if (mapImage.isNull() || cells.bounds.isEmpty()) {
         return;
@@ -117,12 +183,14 @@ void TfInterface::redrawCells(const ChangedCells& cells) {
 void TfInterface::undoShortcutActivated() {
     if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
         redrawCells(document.undo());
+        refreshPreview();
     }
 }
 
 void TfInterface::redoShortcutActivated() {
     if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
         redrawCells(document.redo());
+        refreshPreview();
     }
 }
 

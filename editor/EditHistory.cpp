@@ -14,40 +14,68 @@ void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.push_back(std::uint8_t(value));
 }
 
+std::size_t VarintSize(std::uint64_t value) {
+    std::size_t size = 1;
+    for (; value >= 0x80; value >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
 }  // namespace
 
-EditStep::EditStep(std::uint64_t id, const std::vector<CellChange>& changes, int width) : id_(id) {
-    flags_.assign((changes.size() + 1) / 2, 0);
-    const auto columns = std::uint64_t(width);
-    std::uint64_t next = 0;
-    int left = width, right = -1, top = -1, bottom = -1;
-    for (std::size_t i = 0; i < changes.size();) {
-        // A run: consecutive indices within one picture row.
-        const std::uint64_t start = changes[i].index;
-        std::size_t j = i + 1;
-        while (j < changes.size() && changes[j].index == changes[j - 1].index + 1 &&
-               changes[j].index % columns != 0) {
-            ++j;
+void EditStepBuilder::add(std::uint64_t index, std::uint8_t before, std::uint8_t after) {
+    // A run is consecutive indices within one picture row.
+    if (first_ || index != next_ || index % width_ == 0) {
+        if (!first_) {
+            endRun();
         }
-        AppendVarint(runs_, start - next);
-        AppendVarint(runs_, j - i);
-        next = start + (j - i);
+        runStart_ = index;
+        first_ = false;
+    }
+    run_.push_back(std::uint8_t((before & 3) | (after & 3) << 2));
+    next_ = index + 1;
+}
 
-        const int row = int(start / columns);
-        const int column = int(start % columns);
-        left = std::min(left, column);
-        right = std::max(right, column + int(j - i) - 1);
-        top = top < 0 ? row : top;
-        bottom = row;
-        for (; i < j; ++i) {
-            const auto nibble = std::uint8_t((changes[i].before & 3) | (changes[i].after & 3) << 2);
-            flags_[i / 2] |= std::uint8_t(nibble << (i % 2 * 4));
+void EditStepBuilder::endRun() {
+    const std::uint64_t length = run_.size();
+    const int row = int(runStart_ / width_), column = int(runStart_ % width_);
+    left_ = top_ < 0 ? column : std::min(left_, column);
+    right_ = std::max(right_, column + int(length) - 1);
+    top_ = top_ < 0 ? row : top_;
+    bottom_ = row;
+
+    std::size_t repeatsSize = 0;
+    for (std::size_t i = 0, j; i < run_.size(); i = j) {
+        for (j = i + 1; j < run_.size() && run_[j] == run_[i]; ++j) {
+        }
+        repeatsSize += VarintSize(std::uint64_t(j - i) << 4);
+    }
+    const bool repeats = repeatsSize < (length + 1) / 2;
+    AppendVarint(data_, runStart_ - previousEnd_);
+    AppendVarint(data_, length << 1 | (repeats ? 1 : 0));
+    if (repeats) {
+        for (std::size_t i = 0, j; i < run_.size(); i = j) {
+            for (j = i + 1; j < run_.size() && run_[j] == run_[i]; ++j) {
+            }
+            AppendVarint(data_, std::uint64_t(j - i) << 4 | run_[i]);
+        }
+    } else {
+        for (std::size_t i = 0; i < run_.size(); i += 2) {
+            data_.push_back(std::uint8_t(run_[i] | (i + 1 < run_.size() ? run_[i + 1] << 4 : 0)));
         }
     }
-    runs_.shrink_to_fit();
-    if (right >= 0) {
-        bounds_ = QRect(QPoint(left, top), QPoint(right, bottom));
+    previousEnd_ = runStart_ + length;
+    run_.clear();
+}
+
+EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {
+    if (!cells.first_) {
+        cells.endRun();
+        bounds_ = QRect(QPoint(cells.left_, cells.top_), QPoint(cells.right_, cells.bottom_));
     }
+    data_ = std::move(cells.data_);
+    data_.shrink_to_fit();
 }
 
 void EditHistory::clear() {
@@ -68,11 +96,19 @@ void EditHistory::swap(EditHistory& other) noexcept {
 }
 
 void EditHistory::add(const std::vector<CellChange>& changes, int width) {
+    EditStepBuilder cells(width);
+    for (const CellChange& change : changes) {
+        cells.add(change.index, change.before, change.after);
+    }
+    add(std::move(cells));
+}
+
+void EditHistory::add(EditStepBuilder&& cells) {
     while (steps_.size() > applied_) {
         bytes_ -= steps_.back().bytes();
         steps_.pop_back();
     }
-    steps_.emplace_back(nextId_++, changes, width);
+    steps_.emplace_back(nextId_++, std::move(cells));
     bytes_ += steps_.back().bytes();
     ++applied_;
     keepWithinLimit();

@@ -29,16 +29,38 @@ struct ChangedCells {
     QRect bounds;  // picture columns and rows
 };
 
-// One stroke. Its cells are kept as runs of consecutive indices (a varint gap from the
-// previous run and a varint length) and a nibble a cell for the flags before and after:
-// about half a byte a cell for a brush of any width.
+// The cells of one stroke as the step will keep them, handed over one by one.
+class EditStepBuilder {
+public:
+    explicit EditStepBuilder(int width) : width_(std::uint64_t(width)) {}
+    // Cells in increasing index order, each a real change.
+    void add(std::uint64_t index, std::uint8_t before, std::uint8_t after);
+    bool empty() const { return first_; }
+
+private:
+    friend class EditStep;
+    void endRun();
+
+    std::uint64_t width_;
+    std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> run_;  // the nibbles of the run under way
+    std::uint64_t runStart_ = 0, next_ = 0;
+    std::uint64_t previousEnd_ = 0;  // the index just past the last run written
+    int left_ = 0, right_ = -1, top_ = -1, bottom_ = -1;
+    bool first_ = true;
+};
+
+// One stroke. Its cells are kept as runs of consecutive indices within a picture row (a
+// varint gap from the previous run, a varint length), each with the cells' flags before
+// and after the stroke as a nibble a cell: packed two to a byte, or, where fewer bytes do
+// it, as repeats of one nibble (a varint count and the nibble). So a brush of any width
+// takes about half a byte a cell, and a large shape over even ground next to nothing.
 class EditStep {
 public:
-    // changes: sorted by index, one entry a cell, every one a real change.
-    EditStep(std::uint64_t id, const std::vector<CellChange>& changes, int width);
+    EditStep(std::uint64_t id, EditStepBuilder&& cells);
 
     std::uint64_t id() const { return id_; }
-    std::size_t bytes() const { return sizeof(*this) + runs_.size() + flags_.size(); }
+    std::size_t bytes() const { return sizeof(*this) + data_.size(); }
     const QRect& bounds() const { return bounds_; }
 
     // Calls visit(index, flags) for every cell with its flags before (undo) or after (redo)
@@ -49,8 +71,7 @@ public:
 private:
     std::uint64_t id_;
     QRect bounds_;
-    std::vector<std::uint8_t> runs_;
-    std::vector<std::uint8_t> flags_;
+    std::vector<std::uint8_t> data_;
 };
 
 // The steps, oldest first, with the number of them that are applied; a new step drops those
@@ -61,8 +82,10 @@ public:
 
     void clear();
     void swap(EditHistory& other) noexcept;
-    // A stroke that changed cells; the steps undone before it are dropped.
+    // A stroke that changed cells (sorted by index, one entry a cell, every one a real
+    // change); the steps undone before it are dropped.
     void add(const std::vector<CellChange>& changes, int width);
+    void add(EditStepBuilder&& cells);
 
     const EditStep* toUndo() const;
     const EditStep* toRedo() const;
@@ -106,17 +129,27 @@ template <class Visit>
 ChangedCells EditStep::replay(bool after, int width, Visit visit) const {
     ChangedCells changed;
     changed.bounds = bounds_;
-    const std::uint8_t* p = runs_.data();
-    const std::uint8_t* end = p + runs_.size();
+    const std::uint8_t* p = data_.data();
+    const std::uint8_t* end = p + data_.size();
     std::uint64_t next = 0;  // the index just past the previous run
-    std::size_t cell = 0;
     const int shift = after ? 2 : 0;
     while (p < end) {
         const std::uint64_t start = next + detail::ReadVarint(p);
-        const std::uint64_t length = detail::ReadVarint(p);
-        for (std::uint64_t i = 0; i < length; ++i, ++cell) {
-            const std::uint8_t nibble = flags_[cell / 2] >> (cell % 2 * 4);
-            visit(start + i, std::uint8_t(nibble >> shift & 3));
+        const std::uint64_t header = detail::ReadVarint(p);
+        const std::uint64_t length = header >> 1;
+        if (header & 1) {
+            for (std::uint64_t i = 0; i < length;) {
+                const std::uint64_t repeat = detail::ReadVarint(p);
+                const auto flags = std::uint8_t(repeat >> shift & 3);
+                for (std::uint64_t k = 0; k < repeat >> 4; ++k, ++i) {
+                    visit(start + i, flags);
+                }
+            }
+        } else {
+            for (std::uint64_t i = 0; i < length; ++i) {
+                visit(start + i, std::uint8_t(p[i / 2] >> (i % 2 * 4) >> shift & 3));
+            }
+            p += (length + 1) / 2;
         }
         changed.runs.push_back(
             {int(start / std::uint64_t(width)), int(start % std::uint64_t(width)), int(length)});

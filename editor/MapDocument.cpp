@@ -23,7 +23,10 @@ void MapDocument::swap(MapDocument& other) noexcept {
     history_.swap(other.history_);
     std::swap(savedState_, other.savedState_);
     std::swap(stroking_, other.stroking_);
-    stroke_.swap(other.stroke_);
+    before_.swap(other.before_);
+    std::swap(strokeTop_, other.strokeTop_);
+    std::swap(strokeBottom_, other.strokeBottom_);
+    std::swap(strokeChanged_, other.strokeChanged_);
 }
 
 // Picture row r shows map row height - 1 - r.
@@ -42,7 +45,22 @@ void MapDocument::setFlags(std::uint64_t index, std::uint8_t flags) {
 
 void MapDocument::beginStroke() {
     stroking_ = true;
-    stroke_.clear();
+    before_.reset();
+    strokeTop_ = 0;
+    strokeBottom_ = -1;
+    strokeChanged_ = false;
+}
+
+void MapDocument::rememberBefore(std::uint64_t index, std::uint8_t flags) {
+    if (!before_) {
+        const std::uint64_t cells = std::uint64_t(map_.width) * std::uint64_t(map_.height);
+        before_.reset(new std::uint8_t[(cells + 1) / 2]());
+    }
+    std::uint8_t& pair = before_[index / 2];
+    const int shift = int(index % 2) * 4;
+    if ((pair >> shift & 8) == 0) {
+        pair = std::uint8_t(pair | (8 | flags) << shift);
+    }
 }
 
 QRect MapDocument::paintBlock(const QRect& cellRect, bool blocked) {
@@ -62,17 +80,27 @@ QRect MapDocument::paintBlock(const QRect& cellRect, bool blocked) {
     for (int r = block.top(); r <= block.bottom(); ++r) {
         TTile* row = map_.tiles.row(std::size_t(map_.height - 1 - r));
         const std::uint64_t first = std::uint64_t(r) * columns;
+        bool rowChanged = false;
         for (int c = block.left(); c <= block.right(); ++c) {
             TTile& tile = row[c];
             const std::uint8_t before = FlagsOf(tile);
             if (before == after) {
                 continue;
             }
-            stroke_.push_back({first + std::uint64_t(c), before, after});
+            rememberBefore(first + std::uint64_t(c), before);
+            rowChanged = true;
             tile.blocked = blocked;
             tile.painted = true;
             cells_[first + std::uint64_t(c)] = blocked ? 1 : 0;
         }
+        if (rowChanged) {
+            strokeTop_ = strokeChanged_ ? std::min(strokeTop_, r) : r;
+            strokeBottom_ = std::max(strokeBottom_, r);
+            strokeChanged_ = true;
+        }
+    }
+    if (painted_) {
+        painted_(block);
     }
     return block;
 }
@@ -82,34 +110,41 @@ void MapDocument::endStroke() {
         return;
     }
     stroking_ = false;
-    // One entry a cell: its flags before the stroke's first change to it, after its last.
-    // Kept in place, so a long stroke needs no second list of its cells.
-    std::stable_sort(stroke_.begin(), stroke_.end(),
-                     [](const CellChange& a, const CellChange& b) { return a.index < b.index; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < stroke_.size();) {
-        CellChange change = stroke_[i];
-        while (++i < stroke_.size() && stroke_[i].index == change.index) {
-        }
-        change.after = FlagsOf(cellAt(change.index));
-        if (change.after != change.before) {
-            stroke_[kept++] = change;
-        }
-    }
-    stroke_.resize(kept);
+    // One entry a cell the stroke changed and did not change back: its flags before the
+    // stroke's first change to it, and now.
     try {
-        if (!stroke_.empty()) {
-            history_.add(stroke_, map_.width);
+        EditStepBuilder cells(map_.width);
+        const auto columns = std::uint64_t(map_.width);
+        for (int r = strokeTop_; before_ && r <= strokeBottom_; ++r) {
+            const std::uint64_t first = std::uint64_t(r) * columns;
+            for (std::uint64_t c = 0; c < columns; ++c) {
+                const std::uint64_t index = first + c;
+                const std::uint8_t pair = before_[index / 2];
+                if (pair == 0) {
+                    c += index % 2 == 0 ? 1 : 0;  // so is the other cell of the pair
+                    continue;
+                }
+                const std::uint8_t remembered = pair >> (index % 2 * 4) & 15;
+                // Every cell the stroke changed is painted now; the compact copy says the rest.
+                const auto now = std::uint8_t(kPainted | (cells_[index] != 0 ? kBlocked : 0));
+                if ((remembered & 8) != 0 && (remembered & 3) != now) {
+                    cells.add(index, remembered & 3, now);
+                }
+            }
+        }
+        before_.reset();
+        if (!cells.empty()) {
+            history_.add(std::move(cells));
         }
     } catch (...) {
         // No memory for the step: the stroke stays painted but cannot be undone, so the
         // history goes, and with it any claim that the map is as saved.
         history_.clear();
-        stroke_.clear();
+        before_.reset();
+        strokeChanged_ = false;
         throw;
     }
-    stroke_.clear();
-    stroke_.shrink_to_fit();
+    strokeChanged_ = false;
 }
 
 ChangedCells MapDocument::undo() {
@@ -134,7 +169,7 @@ ChangedCells MapDocument::replay(bool forward) {
 }
 
 bool MapDocument::hasUnsavedChanges() const {
-    return !stroke_.empty() || history_.currentState() != savedState_;
+    return strokeChanged_ || history_.currentState() != savedState_;
 }
 
 // A stroke still in progress (its release lost, say) is split here: what it painted so far

@@ -2,6 +2,8 @@
 
 #include <QRect>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,11 @@ public:
     // history is cleared and the map counts as unsaved.
     void endStroke();
     bool strokeInProgress() const { return stroking_; }
+    // Told of every block paintBlock covers (inside the map), so a picture can follow the
+    // cells. It stays with this object: swap leaves it where it is.
+    void setPaintedHandler(std::function<void(const QRect&)> handler) {
+        painted_ = std::move(handler);
+    }
 
     bool canUndo() const { return !stroking_ && history_.toUndo() != nullptr; }
     bool canRedo() const { return !stroking_ && history_.toRedo() != nullptr; }
@@ -68,7 +75,14 @@ private:
     EditHistory history_;
     std::uint64_t savedState_ = 0;
     bool stroking_ = false;
-    std::vector<CellChange> stroke_;  // cells the stroke in progress changed, in paint order
+    // The stroke in progress: for every cell it changed, a nibble (in picture order, two
+    // cells a byte) of 8 and the cell's flags before the stroke; made at its first change,
+    // so a stroke costs half a byte a cell of the map at most, and nothing to sort.
+    void rememberBefore(std::uint64_t index, std::uint8_t flags);
+    std::unique_ptr<std::uint8_t[]> before_;
+    int strokeTop_ = 0, strokeBottom_ = -1;  // the picture rows it changed
+    bool strokeChanged_ = false;
+    std::function<void(const QRect&)> painted_;
 };
 
 }  // namespace tessvale

@@ -89,6 +89,7 @@ void TfInterface::FormResize() {
     mapDisplay->setGeometry(0, 40, clientWidth, qMax(0, ClientHeight() - 65));
     ZoomLevel->move(clientWidth - 100, ZoomLevel->y());
     WarningLabel->move(ZoomLevel->x() - 215, WarningLabel->y());
+    layoutToolStrip();
 }
 
 }  // namespace tessvale

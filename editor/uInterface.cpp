@@ -27,6 +27,7 @@
 #include "ImageView.h"
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
+#include "tools/ToolBox.h"
 
 namespace tessvale {
 namespace {
@@ -165,6 +166,8 @@ void TfInterface::createLayout() {
     statusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(statusBar);
 
+    createToolStrip();
+
     setMinimumSize(500, 450);
     setClientSize(678, 642);
 }
@@ -205,8 +208,8 @@ void TfInterface::connectHandlers() {
     connect(Foreground, &ColorSwatch::pressed, this, Guarded([this] { ForegroundMouseDown(); }));
     connect(Background, &ColorSwatch::pressed, this, Guarded([this] { BackgroundMouseDown(); }));
     connect(mapDisplay, &ImageView::mousePressed, this,
-            Guarded([this](Qt::MouseButton button, QPoint p) {
-                mapDisplayMouseDown(button, p.x(), p.y());
+            Guarded([this](Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers modifiers) {
+                mapDisplayMouseDown(button, p.x(), p.y(), modifiers);
             }));
     connect(mapDisplay, &ImageView::mouseMoved, this,
             Guarded([this](QPoint p) { mapDisplayMouseMove(p.x(), p.y()); }));
@@ -248,6 +251,7 @@ void TfInterface::DisableMapControls() {
     }
     BrushSize->setEnabled(false);
     ZoomLevel->setEnabled(false);
+    enableToolStrip(false);
 }
 
 void TfInterface::EnableMapControls() {
@@ -256,6 +260,7 @@ void TfInterface::EnableMapControls() {
     }
     BrushSize->setEnabled(true);
     ZoomLevel->setEnabled(true);
+    enableToolStrip(true);
 }
 
 void TfInterface::mnOpen_Click() {
@@ -313,6 +318,7 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
     EnableMapControls();
     mapFile_.clear();  // until the caller says where the map came from
     mapFileBytes_.clear();
+    mapOpenedForTools();
 }
 
 // A file cut short opens as the format says, its missing cells made up; the next save would

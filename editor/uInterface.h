@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QShortcut;
+class QToolBar;
 
 namespace tessvale {
 
@@ -23,13 +24,16 @@ class ColorSwatch;
 class DropDownBox;
 class ImageView;
 class PanelStatusBar;
+class ToolBox;
+enum class ToolKind;
 
 // The main window: tool bar, map view, status bar and menu, and the editor state behind
 // them. The open map lives in a MapDocument; the window shows it and turns the user's
 // commands into the document's edits. Its handlers are spread over files by job: window,
-// menu and files here (uInterface.cpp), MapRendering.cpp, BrushPainting.cpp (with undo and
-// redo), ImageExport.cpp, MapFiles.cpp (the map's own file and where dialogs start),
-// WindowShortcuts.cpp and ViewZoom.cpp.
+// menu and files here (uInterface.cpp), MapRendering.cpp, BrushPainting.cpp (painting
+// through the tools, undo and redo), ToolStrip.cpp (choosing a tool), ImageExport.cpp,
+// MapFiles.cpp (the map's own file and where dialogs start), WindowShortcuts.cpp and
+// ViewZoom.cpp.
 class TfInterface : public QMainWindow {
     Q_OBJECT
 public:
@@ -72,8 +76,9 @@ public:
     void ZoomLevelSelect();
     void FormResize();
 
-    // Brush painting, undo and redo.
-    void mapDisplayMouseDown(Qt::MouseButton button, int X, int Y);
+    // Painting with the pointer (through the chosen tool), undo and redo.
+    void mapDisplayMouseDown(Qt::MouseButton button, int X, int Y,
+                             Qt::KeyboardModifiers modifiers = {});
     void mapDisplayMouseMove(int X, int Y);
     void mapDisplayMouseUp(Qt::MouseButton button, int X, int Y);
     void PaintCells(QPoint imagePoint, TColor color, MapDocument& target);
@@ -97,6 +102,11 @@ public:
     void stepZoom(int steps, QPoint viewPoint);
     void chooseZoomAt(int index, QPoint viewPoint);
     void stepBrushSize(int steps);
+    // Choosing a painting tool (ToolStrip.cpp): the strip's buttons and keys B, L, R, F.
+    void chooseTool(ToolKind kind);
+    ToolKind currentTool() const;
+    // Escape: a line or rectangle being dragged is dropped.
+    void cancelShortcutActivated();
 
     // The window's parts, named as their object names.
     QMenuBar* menu = nullptr;
@@ -122,6 +132,12 @@ public:
     QAction* mnRestoreOriginal = nullptr;
     QShortcut* undoShortcut = nullptr;
     QShortcut* redoShortcut = nullptr;
+    QToolBar* toolStrip = nullptr;
+    QAction* toolBrush = nullptr;
+    QAction* toolLine = nullptr;
+    QAction* toolRectangle = nullptr;
+    QAction* toolFill = nullptr;
+    QShortcut* cancelShortcut = nullptr;
 
     // The editor state.
     bool mapLoaded = false;
@@ -155,8 +171,8 @@ private:
     bool confirmUnsavedChanges();
     void warnIfCellsWereMissing();
     void pickColor(TColor& color, ColorSwatch* swatch);
-    void paintLine(QPoint from, QPoint to, TColor color);
-    void redrawCells(const QRect& cellRect);
+    void drawPaintedCells(const QRect& cellRect);
+    void showPaintedCells();
     void redrawCells(const ChangedCells& cells);
     void writePicture(const QString& path, int filterIndex) const;
 
@@ -173,11 +189,23 @@ private:
     void triggerFromKey(QAction* item);
     void saveShortcutActivated();
     void showZoomKeeping(QPoint viewPoint);
+    // The painting tools (ToolStrip.cpp, BrushPainting.cpp).
+    void createToolStrip();
+    void layoutToolStrip();
+    void enableToolStrip(bool enabled);
+    QPoint pointerCell(QPoint viewPoint) const;
+    void endPainting();
+    void showPreview(QPoint viewPoint);
+    void hidePreview();
+    void refreshPreview();
+    void mapOpenedForTools();
 
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;
     QWidget* aboutBox_ = nullptr;
-    QPoint lastPaintPoint_;  // image point of the last painting step of a drag
+    std::unique_ptr<ToolBox> tools_;
+    QRect paintedSinceShown_;  // cells drawn into mapImage that the view has yet to repaint
+    QPoint lastPointer_;       // view point of the last pointer event over the view
     bool centred_ = false;
     QString mapFile_;
     std::string mapFileBytes_;  // mapFile_ as the file system names it

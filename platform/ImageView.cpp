@@ -35,6 +35,20 @@ void ImageView::imageChanged(const QRect& imageRect) {
     viewport()->update(imageRect.translated(-scrollPosition()));
 }
 
+void ImageView::setOutline(const QRegion& imagePixels) {
+    if (imagePixels == outlined_) {
+        return;
+    }
+    const QRect before = outlined_.boundingRect();
+    outlined_ = imagePixels;
+    // The pixels with a side on the outside.
+    outlineEdge_ =
+        imagePixels.subtracted(imagePixels.translated(1, 0) & imagePixels.translated(-1, 0) &
+                               imagePixels.translated(0, 1) & imagePixels.translated(0, -1));
+    imageChanged(before);
+    imageChanged(outlined_.boundingRect());
+}
+
 QPoint ImageView::viewToImage(QPoint viewPoint) const {
     return viewPoint + scrollPosition();
 }
@@ -66,6 +80,22 @@ void ImageView::paintEvent(QPaintEvent* event) {
             painter.drawImage(picture.topLeft(), *image_, picture.translated(scrollPosition()));
         }
     }
+    if (!outlineEdge_.isEmpty()) {
+        // Dashes of four pixels, fixed to the picture, so they stay put as the outline moves.
+        static const QBrush dashes = [] {
+            QImage tile(8, 8, QImage::Format_RGB32);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    tile.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+                }
+            }
+            return QBrush(tile);
+        }();
+        painter.setBrushOrigin(-scrollPosition());
+        for (const QRect& part : outlineEdge_.translated(-scrollPosition()) & QRegion(exposed)) {
+            painter.fillRect(part, dashes);
+        }
+    }
     // The area beyond the picture.
     const QRegion rest = QRegion(exposed).subtracted(picture);
     for (const QRect& part : rest) {
@@ -88,12 +118,19 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
         panGrip_ = viewToImage(event->position().toPoint());
         viewport()->setCursor(Qt::ClosedHandCursor);
     }
-    emit mousePressed(event->button(), event->position().toPoint());
+    emit mousePressed(event->button(), event->position().toPoint(), event->modifiers());
 }
 
 // A quick second press arrives as a double click; to a paint view it is just a press.
 void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
+}
+
+bool ImageView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        emit pointerLeft();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 // While panning, the image point grabbed stays under the pointer.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 namespace tessvale {
 
@@ -24,6 +25,12 @@ public:
     // The owner changed these pixels of the image: only they are drawn again.
     void imageChanged(const QRect& imageRect);
 
+    // An outline over the picture along the inner edge of these image pixels, in two tones
+    // that show on any colour. It is never part of the image; a change repaints only the
+    // old and the new outline's bounds.
+    void setOutline(const QRegion& imagePixels);
+    const QRegion& outline() const { return outlined_; }
+
     // View coordinates to image coordinates: the view point plus the scroll position.
     // Points beyond the picture convert too, negative ones included.
     QPoint viewToImage(QPoint viewPoint) const;
@@ -33,11 +40,12 @@ public:
     void setScrollPosition(QPoint imagePoint);
 
 signals:
-    void mousePressed(Qt::MouseButton button, QPoint viewPoint);
+    void mousePressed(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers);
     void mouseMoved(QPoint viewPoint);
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
     // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
     void zoomStepsRequested(int steps, QPoint viewPoint);
+    void pointerLeft();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +56,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void updateScrollRanges();
@@ -57,6 +66,8 @@ private:
     bool panning_ = false;
     QPoint panGrip_;          // the image point under the pointer when the middle button went down
     int zoomWheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, short of a step
+    QRegion outlined_;
+    QRegion outlineEdge_;  // the pixels the outline covers
 };
 
 }  // namespace tessvale

@@ -222,8 +222,10 @@ TEST_F(BrushPaintingTest, StatusShowsTheCellUnderThePointerCappedAtTheMapsSize) 
     }
 }
 
-TEST_F(BrushPaintingTest, EqualColoursMakeBothButtonsPaintOpen) {
-    openFresh(7, 5, true);
+// The button decides what is painted, not the colour: the right button paints barrier
+// also when both colours are the same.
+TEST_F(BrushPaintingTest, EqualColoursLeaveEachButtonItsOwnValue) {
+    openFresh(7, 5);
     dialogs->colorAnswers.push_back(QColor(Qt::white));
     QTest::mouseClick(window->Background, Qt::LeftButton);
     ASSERT_EQ(window->barrierColor, window->openColor);
@@ -232,8 +234,9 @@ TEST_F(BrushPaintingTest, EqualColoursMakeBothButtonsPaintOpen) {
     press(Qt::RightButton, QPoint(3, 3));
     move(QPoint(5, 3));
     release(Qt::RightButton, QPoint(5, 3));
-    click(Qt::LeftButton, QPoint(6, 0));
-    EXPECT_EQ(cells(), (Picture{"######.", "#.#####", "#######", "###...#", "#######"}));
+    click(Qt::LeftButton, QPoint(1, 1));
+    click(Qt::RightButton, QPoint(6, 0));
+    EXPECT_EQ(cells(), (Picture{"......#", ".......", ".......", "...###.", "......."}));
     EXPECT_TRUE(pictureMatchesMap());
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "PaintTool.h"
+
+namespace tessvale {
+
+// A click paints the region of the clicked cell: the cells joined to it through their
+// edges that look the same as it, up to the map's edges. A region that has the value
+// already is left as it is.
+class FillTool : public PaintTool {
+public:
+    using PaintTool::PaintTool;
+
+    void press(QPoint cell, PaintValue value, Qt::KeyboardModifiers modifiers) override;
+    void move(QPoint, PaintValue) override {}
+    void release(QPoint) override {}
+    // What a click fills is not shown: finding it costs as much as filling it.
+    CellRects previewCells(QPoint) const override { return {}; }
+    Qt::CursorShape cursorShape() const override { return Qt::PointingHandCursor; }
+};
+
+}  // namespace tessvale

@@ -1,0 +1,582 @@
+// The painting tools on the real window: the strip and the keys that choose them, what each
+// paints with either button, the preview outline, Escape, undo and redo, and saved files.
+
+#include <QActionGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include "ColorSwatch.h"
+#include "DropDownBox.h"
+#include "EditorFixture.h"
+#include "tools/ToolBox.h"
+
+namespace tessvale::testing {
+namespace {
+
+using Picture = std::vector<std::string>;  // picture rows from the top: '#' barrier, '5' type 5
+
+// Every region the view's surface paints, from the moment it is watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* surface) { surface->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+std::vector<std::uint32_t> TypesOf(const Picture& picture) {
+    const std::size_t height = picture.size(), width = picture[0].size();
+    std::vector<std::uint32_t> types(width * height);
+    for (std::size_t r = 0; r < height; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const char cell = picture[r][c];
+            types[(height - 1 - r) * width + c] = cell == '#' ? 1 : cell == '5' ? 5 : 0;
+        }
+    }
+    return types;
+}
+
+class PaintToolsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(EditorTest::SetUp());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // Opens a map drawn as a picture; a map painted before is dropped.
+    void openPicture(const Picture& picture) {
+        if (window->hasUnsavedChanges()) {
+            dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+        }
+        path = writeMap("map.gat", int(picture[0].size()), int(picture.size()), TypesOf(picture));
+        openMap(path);
+        ASSERT_TRUE(window->mapLoaded);
+        window->mapDisplay->setFocus();
+    }
+    void openFresh(int width, int height, char cell = '.') {
+        openPicture(Picture(std::size_t(height), std::string(std::size_t(width), cell)));
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->mapDisplay, key, modifiers);
+    }
+    void chooseBrushSize(const char* typed) {
+        QTest::keyClick(window->BrushSize->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window->BrushSize->lineEdit(), typed);
+    }
+    void drag(Qt::MouseButton button, QPoint from, std::vector<QPoint> moves, QPoint to) {
+        press(button, from);
+        for (QPoint via : moves) {
+            move(via);
+        }
+        move(to);
+        release(button, to);
+    }
+
+    Picture cells() const {
+        Picture rows;
+        for (int r = 0; r < window->map.height; ++r) {
+            std::string row;
+            for (int c = 0; c < window->map.width; ++c) {
+                row += cellAt(c, r).blocked ? '#' : '.';
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::size_t steps() const { return window->document.history().steps(); }
+
+    QToolButton* buttonOf(QAction* action) const {
+        return qobject_cast<QToolButton*>(window->toolStrip->widgetForAction(action));
+    }
+
+    std::string path;
+};
+
+// Points in view coordinates at zoom 1 are cells: (column, picture row).
+struct ToolCase {
+    const char* what;
+    Qt::Key key;
+    const char* brush;
+    QPoint from;
+    std::vector<QPoint> moves;
+    QPoint to;
+    Picture painted;
+};
+
+const ToolCase kToolCases[] = {
+    {"brush 2, a drag",
+     Qt::Key_B,
+     "2",
+     {1, 1},
+     {{2, 1}, {3, 1}},
+     {4, 1},
+     {"........", ".#####..", ".#####..", "........", "........", "........"}},
+    // Only the release counts: the moves on the way paint nothing.
+    {"line, brush 1, corner to corner",
+     Qt::Key_L,
+     "1",
+     {7, 5},
+     {{3, 4}, {6, 1}},
+     {1, 0},
+     {".#......", "..#.....", "...##...", ".....#..", "......#.", ".......#"}},
+    {"line, brush 2",
+     Qt::Key_L,
+     "2",
+     {1, 3},
+     {{5, 0}},
+     {4, 3},
+     {"........", "........", "........", ".#####..", ".#####..", "........"}},
+    {"rectangle, corners given backwards; the brush does not matter",
+     Qt::Key_R,
+     "3",
+     {5, 4},
+     {{7, 5}},
+     {2, 1},
+     {"........", "..####..", "..####..", "..####..", "..####..", "........"}},
+};
+
+TEST_F(PaintToolsTest, EachToolPaintsItsCellsWithEitherButton) {
+    for (const ToolCase& test : kToolCases) {
+        for (const bool right : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << test.what << (right ? ", right" : ", left"));
+            // The right button paints barrier on open ground, the left open on barriers.
+            openFresh(8, 6, right ? '.' : '#');
+            chooseBrushSize(test.brush);
+            window->mapDisplay->setFocus();
+            key(test.key);
+            drag(right ? Qt::RightButton : Qt::LeftButton, test.from, test.moves, test.to);
+
+            Picture expected = test.painted;
+            if (!right) {
+                for (std::string& row : expected) {
+                    for (char& cell : row) {
+                        cell = cell == '#' ? '.' : '#';
+                    }
+                }
+            }
+            EXPECT_EQ(cells(), expected);
+            EXPECT_TRUE(pictureMatchesMap());
+            EXPECT_EQ(steps(), 1u);
+        }
+    }
+}
+
+const Picture kWalledRooms = {
+    "..#.....",  //
+    "..#.....",  //
+    "###.....",  //
+    "....####",  //
+    "....#...",  //
+    "....#...",  //
+};
+
+TEST_F(PaintToolsTest, FillPaintsTheRegionOfTheCellUpToWallsAndTheMapsEdges) {
+    const struct {
+        const char* what;
+        Qt::MouseButton button;
+        QPoint at;
+        Picture expected;
+    } cases[] = {
+        {"a pocket in the corner",
+         Qt::RightButton,
+         {1, 1},
+         {"###.....", "###.....", "###.....", "....####", "....#...", "....#..."}},
+        // Corners do not join cells: the pocket bottom right stays open.
+        {"the big room",
+         Qt::RightButton,
+         {6, 1},
+         {"..######", "..######", "########", "########", "#####...", "#####..."}},
+        {"a wall, opened",
+         Qt::LeftButton,
+         {4, 4},
+         {"..#.....", "..#.....", "###.....", "........", "........", "........"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        openPicture(kWalledRooms);
+        key(Qt::Key_F);
+        drag(test.button, test.at, {test.at + QPoint(1, 0)}, test.at + QPoint(1, 0));
+        EXPECT_EQ(cells(), test.expected);
+        EXPECT_TRUE(pictureMatchesMap());
+        EXPECT_EQ(steps(), 1u);
+    }
+}
+
+TEST_F(PaintToolsTest, FillingARegionWithTheValueItHasChangesNothingAndMakesNoStep) {
+    openPicture(kWalledRooms);
+    key(Qt::Key_F);
+    press(Qt::RightButton, QPoint(2, 1));  // a wall, with the barrier button
+    release(Qt::RightButton, QPoint(2, 1));
+    press(Qt::LeftButton, QPoint(6, 1));  // open ground, with the open button
+    release(Qt::LeftButton, QPoint(6, 1));
+    EXPECT_EQ(cells(), kWalledRooms);
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_FALSE(window->hasUnsavedChanges());
+}
+
+TEST_F(PaintToolsTest, ShiftPressDrawsALineFromTheLastCellPaintedAndGoesOnAsAStroke) {
+    openFresh(8, 6);
+    press(Qt::RightButton, QPoint(1, 1));
+    release(Qt::RightButton, QPoint(1, 1));
+    QTest::mousePress(viewSurface(), Qt::RightButton, Qt::ShiftModifier, QPoint(5, 3));
+    move(QPoint(5, 5));
+    release(Qt::RightButton, QPoint(5, 5));
+    EXPECT_EQ(cells(),
+              (Picture{"........", ".#......", "..##....", "....##..", ".....#..", ".....#.."}));
+    EXPECT_EQ(steps(), 2u);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells(),
+              (Picture{"........", ".#......", "........", "........", "........", "........"}));
+}
+
+TEST_F(PaintToolsTest, EscapeDropsALineOrRectangleBeingDragged) {
+    for (const Qt::Key tool : {Qt::Key_L, Qt::Key_R}) {
+        SCOPED_TRACE(tool == Qt::Key_L ? "line" : "rectangle");
+        openFresh(8, 6);
+        key(tool);
+        press(Qt::RightButton, QPoint(1, 1));
+        move(QPoint(6, 4));
+        EXPECT_FALSE(window->mapDisplay->outline().isEmpty());
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(window->paintingBarrier);
+        move(QPoint(7, 5));
+        release(Qt::RightButton, QPoint(7, 5));
+        EXPECT_EQ(cells(), Picture(6, "........"));
+        EXPECT_EQ(steps(), 0u);
+        EXPECT_FALSE(window->hasUnsavedChanges());
+        // The next drag paints again.
+        drag(Qt::RightButton, QPoint(1, 1), {}, QPoint(1, 2));
+        EXPECT_EQ(steps(), 1u);
+    }
+}
+
+TEST_F(PaintToolsTest, AReleaseOutsideTheViewEndsTheShapeAtTheNearestCell) {
+    openFresh(8, 6);
+    key(Qt::Key_L);
+    drag(Qt::RightButton, QPoint(2, 2), {QPoint(900, -20)}, QPoint(2000, -50));
+    EXPECT_EQ(cells(),
+              (Picture{"......##", "....##..", "..##....", "........", "........", "........"}));
+    openFresh(8, 6);
+    key(Qt::Key_R);
+    drag(Qt::RightButton, QPoint(2, 2), {}, QPoint(-40, 3000));
+    EXPECT_EQ(cells(),
+              (Picture{"........", "........", "###.....", "###.....", "###.....", "###....."}));
+}
+
+TEST_F(PaintToolsTest, EveryToolsStrokeIsOneStepForUndoAndRedo) {
+    const struct {
+        Qt::Key key;
+        QPoint from, to;
+    } strokes[] = {
+        {Qt::Key_B, {1, 1}, {6, 2}},
+        {Qt::Key_L, {0, 5}, {7, 0}},
+        {Qt::Key_R, {2, 1}, {5, 4}},
+        {Qt::Key_F, {6, 1}, {6, 1}},
+    };
+    openPicture(kWalledRooms);
+    std::vector<Picture> states{cells()};
+    for (const auto& stroke : strokes) {
+        key(stroke.key);
+        drag(stroke.key == Qt::Key_F ? Qt::LeftButton : Qt::RightButton, stroke.from,
+             {(stroke.from + stroke.to) / 2}, stroke.to);
+        ASSERT_NE(cells(), states.back());
+        states.push_back(cells());
+    }
+    EXPECT_EQ(steps(), 4u);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(cells(), states[i - 1]) << "undo to " << i - 1;
+        EXPECT_TRUE(pictureMatchesMap());
+    }
+    EXPECT_FALSE(window->hasUnsavedChanges());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(cells(), states[i]) << "redo to " << i;
+        EXPECT_TRUE(pictureMatchesMap());
+    }
+}
+
+// Open cells of types 0 and 5 look the same; every cell a tool covers is saved as painted.
+TEST_F(PaintToolsTest, TheSavedFileHoldsExactlyTheCellsOfOneStrokeOfEachTool) {
+    const Picture map = {
+        "..5#....",  //
+        "5..#.5..",  //
+        "####..5.",  //
+        "...5#...",  //
+        ".5..#.5.",  //
+        "....#...",  //
+    };
+    const struct {
+        const char* what;
+        Qt::Key key;
+        const char* brush;
+        Qt::MouseButton button;
+        QPoint from, to;
+        Picture painted;  // 'x' painted barrier, 'o' painted open
+    } cases[] = {
+        {"brush",
+         Qt::Key_B,
+         "2",
+         Qt::RightButton,
+         {5, 0},
+         {5, 0},
+         {".....xx.", ".....xx.", "........", "........", "........", "........"}},
+        {"line",
+         Qt::Key_L,
+         "1",
+         Qt::RightButton,
+         {4, 5},
+         {7, 2},
+         {"........", "........", ".......x", "......x.", ".....x..", "....x..."}},
+        {"rectangle",
+         Qt::Key_R,
+         "1",
+         Qt::LeftButton,
+         {1, 3},
+         {4, 4},
+         {"........", "........", "........", ".oooo...", ".oooo...", "........"}},
+        {"fill",
+         Qt::Key_F,
+         "1",
+         Qt::RightButton,
+         {1, 1},
+         {1, 1},
+         {"xxx.....", "xxx.....", "........", "........", "........", "........"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        openPicture(map);
+        chooseBrushSize(test.brush);
+        window->mapDisplay->setFocus();
+        key(test.key);
+        drag(test.button, test.from, {}, test.to);
+
+        std::vector<std::uint32_t> types = TypesOf(map);
+        const std::size_t height = map.size(), width = map[0].size();
+        for (std::size_t r = 0; r < height; ++r) {
+            for (std::size_t c = 0; c < width; ++c) {
+                std::uint32_t& type = types[(height - 1 - r) * width + c];
+                type = test.painted[r][c] == 'x' ? 1 : test.painted[r][c] == 'o' ? 0 : type;
+            }
+        }
+        const std::string saved = dir.file(std::string(test.what) + ".gat");  // a new file each
+        dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(saved), 1});
+        window->mnSave_->trigger();
+        EXPECT_EQ(ReadBytes(saved), GatWithTypes(int(width), int(height), types));
+    }
+}
+
+TEST_F(PaintToolsTest, EqualColoursLeaveEachButtonItsOwnValue) {
+    openFresh(8, 6);
+    dialogs->colorAnswers.push_back(QColor(Qt::white));
+    QTest::mouseClick(window->Background, Qt::LeftButton);
+    ASSERT_EQ(window->barrierColor, window->openColor);
+    window->mapDisplay->setFocus();
+    for (const Qt::Key tool : {Qt::Key_B, Qt::Key_R}) {
+        key(tool);
+        drag(Qt::RightButton, QPoint(1, 1), {}, QPoint(3, 1));
+    }
+    key(Qt::Key_F);
+    drag(Qt::LeftButton, QPoint(2, 1), {}, QPoint(2, 1));
+    drag(Qt::RightButton, QPoint(7, 5), {}, QPoint(7, 5));
+    EXPECT_EQ(cells(), Picture(6, "########"));
+}
+
+TEST_F(PaintToolsTest, TheStripAndTheKeysChooseTheToolOnceAMapIsOpen) {
+    const struct {
+        QAction* action;
+        const char* name;
+        const char* hint;
+        Qt::Key key;
+        ToolKind kind;
+        Qt::CursorShape pointer;
+    } tools[] = {
+        {window->toolBrush, "toolBrush", "Brush (B)", Qt::Key_B, ToolKind::Brush, Qt::ArrowCursor},
+        {window->toolLine, "toolLine", "Line (L)", Qt::Key_L, ToolKind::Line, Qt::CrossCursor},
+        {window->toolRectangle, "toolRectangle", "Rectangle (R)", Qt::Key_R, ToolKind::Rectangle,
+         Qt::CrossCursor},
+        {window->toolFill, "toolFill", "Fill (F)", Qt::Key_F, ToolKind::Fill,
+         Qt::PointingHandCursor},
+    };
+    QToolBar* strip = part<QToolBar>("toolStrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isEnabled());
+    key(Qt::Key_L);
+    EXPECT_EQ(window->currentTool(), ToolKind::Brush) << "no map open";
+
+    openFresh(8, 6);
+    EXPECT_TRUE(strip->isEnabled());
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        EXPECT_EQ(part<QAction>(tool.name), tool.action);
+        EXPECT_EQ(tool.action->toolTip(), tool.hint);
+        EXPECT_TRUE(tool.action->isCheckable());
+        EXPECT_FALSE(tool.action->icon().isNull());
+    }
+    // The keys, with the view or the window itself holding the focus.
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        key(tool.key);
+        EXPECT_EQ(window->currentTool(), tool.kind);
+        EXPECT_TRUE(tool.action->isChecked());
+        EXPECT_EQ(viewSurface()->cursor().shape(), tool.pointer);
+        window->setFocus();
+        QTest::keyClick(window.get(), Qt::Key_B);
+        EXPECT_EQ(window->currentTool(), ToolKind::Brush);
+        window->mapDisplay->setFocus();
+    }
+    // The buttons.
+    for (const auto& tool : tools) {
+        QTest::mouseClick(buttonOf(tool.action), Qt::LeftButton);
+        EXPECT_EQ(window->currentTool(), tool.kind) << tool.name;
+    }
+    // The tool stays chosen across opens.
+    key(Qt::Key_R);
+    openFresh(5, 5);
+    EXPECT_EQ(window->currentTool(), ToolKind::Rectangle);
+    EXPECT_TRUE(window->toolRectangle->isChecked());
+}
+
+TEST_F(PaintToolsTest, TheKeysDoNotActWhileAComboBoxsEditFieldHasTheFocus) {
+    openFresh(8, 6);
+    key(Qt::Key_L);
+    for (DropDownBox* box : {window->BrushSize, window->ZoomLevel}) {
+        QLineEdit* field = box->lineEdit();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        for (const Qt::Key letter : {Qt::Key_B, Qt::Key_R, Qt::Key_F}) {
+            QTest::keyClick(field, letter);
+            EXPECT_EQ(window->currentTool(), ToolKind::Line);
+        }
+    }
+    // Typing there still chooses items.
+    QTest::keyClick(window->ZoomLevel->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->ZoomLevel->lineEdit(), "3");
+    EXPECT_EQ(window->zoom, 3);
+}
+
+TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheLabel) {
+    openFresh(8, 6);
+    QToolBar* strip = window->toolStrip;
+    auto* more = strip->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    const auto insideTheBand = [&] {
+        EXPECT_GT(strip->geometry().left(), window->BrushSize->geometry().right());
+        EXPECT_LT(strip->geometry().right(), window->WarningLabel->geometry().left());
+        EXPECT_TRUE(window->toolPanel->rect().contains(strip->geometry()));
+    };
+    // Room for every button at the first size.
+    insideTheBand();
+    for (QAction* tool : strip->actions()) {
+        EXPECT_TRUE(buttonOf(tool)->isVisible()) << tool->text().toStdString();
+    }
+    EXPECT_FALSE(more->isVisible());
+
+    window->resize(window->minimumSize());
+    QTest::qWait(0);
+    ASSERT_EQ(window->ClientWidth(), 500);
+    insideTheBand();
+    EXPECT_EQ(window->WarningLabel->x(), 185);
+    EXPECT_EQ(window->BrushSize->geometry(), QRect(72, 8, 89, 21));
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_TRUE(strip->rect().contains(more->geometry()));
+    // The tools behind the overflow button are still there to be chosen. Its menu runs a loop
+    // of its own, so the choice is made from a timer.
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        auto* hidden = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (hidden == nullptr) {
+            return;
+        }
+        const QRect fill = hidden->actionGeometry(window->toolFill);
+        chosen = !fill.isEmpty();
+        if (chosen) {
+            QTest::mouseClick(hidden, Qt::LeftButton, {}, fill.center());
+        } else {
+            hidden->close();
+        }
+    });
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(window->currentTool(), ToolKind::Fill);
+}
+
+TEST_F(PaintToolsTest, ThePreviewOutlinesTheCellsAPressWouldPaintOverTheViewOnly) {
+    openFresh(20, 15);
+    window->ZoomLevel->setCurrentIndex(1);
+    emit window->ZoomLevel->activated(1);
+    ASSERT_EQ(window->zoom, 2);
+    chooseBrushSize("3");
+    window->mapDisplay->setFocus();
+    const QImage picture = window->mapImage.copy();
+
+    move(QPoint(9, 4));  // cell (4, 2)
+    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(8, 4, 6, 6)));
+    EXPECT_TRUE(pictureMatchesMap());
+    EXPECT_EQ(window->mapImage, picture);
+    // On screen the outline shows, in a tone unlike the open cells under it.
+    QCoreApplication::processEvents();
+    const QPoint corner = viewSurface()->mapTo(window.get(), QPoint(8, 4));
+    const QImage shown =
+        window->screen()->grabWindow(window->winId(), corner.x(), corner.y(), 6, 6).toImage();
+    EXPECT_NE(shown.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+
+    // A move repaints only the outline's old and new squares.
+    PaintWatcher watcher(viewSurface());
+    move(QPoint(15, 10));  // cell (7, 5)
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(14, 10, 6, 6)));
+    EXPECT_FALSE(watcher.painted.isEmpty());
+    EXPECT_TRUE(
+        watcher.painted.subtracted(QRegion(QRect(8, 4, 6, 6)) + QRect(14, 10, 6, 6)).isEmpty())
+        << "painted " << watcher.painted.boundingRect().x() << ","
+        << watcher.painted.boundingRect().y() << " " << watcher.painted.boundingRect().width()
+        << "x" << watcher.painted.boundingRect().height();
+
+    // Beyond the picture, and once the pointer has left the view, there is none.
+    move(QPoint(200, 200));
+    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+    move(QPoint(15, 10));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewSurface(), &leave);
+    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+
+    // A rectangle and a line show the shape being dragged; a fill shows nothing.
+    key(Qt::Key_R);
+    press(Qt::RightButton, QPoint(3, 3));
+    move(QPoint(10, 7));
+    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(2, 2, 10, 6)));
+    release(Qt::RightButton, QPoint(10, 7));
+    key(Qt::Key_L);
+    chooseBrushSize("1");
+    window->mapDisplay->setFocus();
+    press(Qt::RightButton, QPoint(21, 3));
+    move(QPoint(21, 11));
+    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(20, 2, 2, 10)));
+    release(Qt::RightButton, QPoint(21, 11));
+    key(Qt::Key_F);
+    move(QPoint(30, 20));
+    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+    EXPECT_TRUE(pictureMatchesMap());
+}
+
+}  // namespace
+}  // namespace tessvale::testing
