@@ -22,7 +22,12 @@ std::string TemporaryNameFor(const std::string& target, unsigned random);
 // The id of the process that made name (a bare name, no folder), if it has the form above.
 std::optional<pid_t> WriterOfTemporaryName(std::string_view name);
 
-// Removes the temporary files in folder whose process has gone; those of running processes
+// Marks the temporary file open at fd as in use for as long as it stays open, so that no
+// sweep removes it even where its process id is not seen (another machine, a sandbox).
+void LockTemporaryFile(int fd);
+
+// Removes the temporary files in folder whose process has gone and that no one holds
+// locked; those of running processes
 // (this one's included) and every name of another form stay. Best effort: a file it may not
 // remove stays too. A folder of more than a few hundred files is read only at every so many
 // calls, so that writing many files into one folder stays linear.
