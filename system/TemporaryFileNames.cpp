@@ -68,8 +68,12 @@ void RemoveUnlessLocked(int folder, const std::string& name) {
         !S_ISREG(info.st_mode)) {
         return;  // the writer makes only plain files; opening anything else could do harm
     }
-    const int fd =
-        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Open for writing where we may: NFS lends flock an fcntl lock, which needs that.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | flags);
+    if (fd < 0) {
+        fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
+    }
     if (fd < 0) {
         return;
     }
