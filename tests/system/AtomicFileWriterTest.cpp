@@ -681,6 +681,24 @@ TEST_P(AtomicFileWriterTest, AFileLeftByAKilledWriterGoesWithTheNextWrite) {
     }
 }
 
+// A writer whose process id means nothing here (in a sandbox, on another machine sharing the
+// folder) still holds its file locked; that file stays until the lock goes.
+TEST(AtomicFileWriter, ALockedTemporaryFileStaysWhateverItsProcessId) {
+    TempDir dir;
+    const ChildEnd gone = RunInChild([] { return true; });
+    const std::string left =
+        dir.file(".m.png.tessvale-" + std::to_string(gone.pid) + ".0000abcd.tmp");
+    WriteBytes(left, kOld);
+    const int holder = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
+    EXPECT_TRUE(std::filesystem::exists(left));
+    ::close(holder);
+    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 // A folder of thousands of files is not read through at every write, but a left file still
 // goes within a few: one a few hundred entries.
 TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
@@ -701,24 +719,6 @@ TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
         }
         EXPECT_LE(writes, round == 0 ? 1 : 2000 / 64 + 1) << "round " << round;
     }
-}
-
-// A writer whose process id means nothing here (in a sandbox, on another machine sharing the
-// folder) still holds its file locked; that file stays until the lock goes.
-TEST(AtomicFileWriter, ALockedTemporaryFileStaysWhateverItsProcessId) {
-    TempDir dir;
-    const ChildEnd gone = RunInChild([] { return true; });
-    const std::string left =
-        dir.file(".m.png.tessvale-" + std::to_string(gone.pid) + ".0000abcd.tmp");
-    WriteBytes(left, kOld);
-    const int holder = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
-    EXPECT_TRUE(std::filesystem::exists(left));
-    ::close(holder);
-    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
-    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 // The writer's own file is locked for as long as it has its name and the writer holds it.
