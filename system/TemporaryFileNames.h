@@ -3,8 +3,8 @@
 // The names of the writer's temporary files. Each says whose it is: "." + the target's name
 // + ".tessvale-" + the writing process's id + "." + eight hex digits + ".tmp", for example
 // ".m.png.tessvale-4242.1f2e3d4c.tmp". A process killed between naming its file and renaming
-// it leaves one behind; any later write in that folder sees that its writer is gone and
-// removes it.
+// it leaves one behind; any later write in that folder sees that its writer is gone (and no
+// longer holds the file locked) and removes it.
 
 #include <sys/types.h>
 
