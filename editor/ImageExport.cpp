@@ -44,11 +44,13 @@ void TfInterface::mnExportAsImageClick() {
     writePicture(choice->path, choice->filterIndex);
 }
 
-// The format follows the filter chosen, never the name's extension.
+// The format follows the filter chosen, never the name's extension. Unlike the map, a
+// picture is never written over in place: it can be made again.
 void TfInterface::writePicture(const QString& path, int filterIndex) const {
     const BusyCursor busy;
     WritePictureFile(mapImage, kExportFormats[filterIndex - 1].format,
-                     QFile::encodeName(path).toStdString());
+                     QFile::encodeName(path).toStdString(), Durability::Flushed, Links::Follow,
+                     InPlaceWrites::Refused);
 }
 
 }  // namespace tessvale

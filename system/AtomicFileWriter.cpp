@@ -238,6 +238,7 @@ int AtomicFileWriter::openTemporary() {
             return RetryOpen(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         });
         if (fd_ >= 0) {
+            LockTemporaryFile(fd_);
             kind_ = Kind::Unnamed;
             return 0;
         }
@@ -252,6 +253,9 @@ int AtomicFileWriter::openTemporary() {
             fd_ = HookedFileCall("open", [&] {
                 return RetryOpen(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             });
+            if (fd_ >= 0) {
+                LockTemporaryFile(fd_);
+            }
             return fd_ >= 0;
         },
         temporary_);

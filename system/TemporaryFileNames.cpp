@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -58,7 +59,35 @@ void SweepDone(const std::pair<dev_t, ino_t>& folder, std::size_t entries) {
     writesBeforeNextSweep[folder] = entries / kEntriesAWrite;
 }
 
+// A writer in another process-id space (a sandbox, another machine sharing the folder) has
+// an id that means nothing here, but it holds its file locked while the file has its name.
+// Returns with the file removed if nobody does.
+void RemoveUnlessLocked(int folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return;  // the writer makes only plain files; opening anything else could do harm
+    }
+    // Open for writing where we may: NFS lends flock an fcntl lock, which needs that.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | flags);
+    if (fd < 0) {
+        fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
+    }
+    if (fd < 0) {
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        HookedFileCall("unlink", [&] { return ::unlinkat(folder, name.c_str(), 0); });
+    }
+    ::close(fd);
+}
+
 }  // namespace
+
+void LockTemporaryFile(int fd) {
+    ::flock(fd, LOCK_EX | LOCK_NB);
+}
 
 std::string TemporaryNameFor(const std::string& target, unsigned random) {
     const std::string folder = FolderOf(target);
@@ -149,7 +178,7 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
     }
     for (const std::string& name : left) {
         // Relative to the folder opened, so a folder renamed meanwhile is still the one read.
-        HookedFileCall("unlink", [&] { return ::unlinkat(fd, name.c_str(), 0); });
+        RemoveUnlessLocked(fd, name);
     }
     HookedFileCallError("close");
     ::closedir(listing);

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,12 +16,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ColorSwatch.h"
 #include "DialogAnswers.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
+#include "FileCallSeam.h"
 #include "JpegCodec.h"
 #include "PictureFiles.h"
 
@@ -237,6 +240,33 @@ TEST_F(ImageExportTest, AFailedExportShowsTheErrorAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(window->mapImage, picture);
     EXPECT_EQ(blockedCells(), cells);
     EXPECT_TRUE(dialogs->messages.isEmpty());
+}
+
+// A picture can always be made again, so it is never written over in place: where the
+// folder takes no new file, the export fails and a file hard-linked to the old picture keeps
+// its bytes.
+TEST_F(ImageExportTest, WhereTheFolderTakesNoNewFileTheOldPictureIsLeftAlone) {
+    const std::string existing = dir.file("old.bmp");
+    const std::string linked = dir.file("notes.txt");
+    const Bytes oldBytes = {'o', 'l', 'd'};
+    WriteBytes(linked, oldBytes);
+    ASSERT_EQ(::link(linked.c_str(), existing.c_str()), 0);
+    bool refuseNextOpen = false;
+    SetFileCallHookForTesting([&](std::string_view call) {
+        // The new file is opened right after the writer checks for /proc.
+        if (call == "access") {
+            refuseNextOpen = true;
+        } else if (call == "open" && refuseNextOpen) {
+            refuseNextOpen = false;
+            return EACCES;
+        }
+        return 0;
+    });
+    exportAs(existing, kBitmap);
+    SetFileCallHookForTesting({});
+    EXPECT_EQ(errors, QStringList{"File access denied."});
+    EXPECT_EQ(ReadBytes(existing), oldBytes);
+    EXPECT_EQ(ReadBytes(linked), oldBytes);
 }
 
 TEST_F(ImageExportTest, AMapWithoutCellsShowsAMessageAndWritesNothing) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -680,6 +681,24 @@ TEST_P(AtomicFileWriterTest, AFileLeftByAKilledWriterGoesWithTheNextWrite) {
     }
 }
 
+// A writer whose process id means nothing here (in a sandbox, on another machine sharing the
+// folder) still holds its file locked; that file stays until the lock goes.
+TEST(AtomicFileWriter, ALockedTemporaryFileStaysWhateverItsProcessId) {
+    TempDir dir;
+    const ChildEnd gone = RunInChild([] { return true; });
+    const std::string left =
+        dir.file(".m.png.tessvale-" + std::to_string(gone.pid) + ".0000abcd.tmp");
+    WriteBytes(left, kOld);
+    const int holder = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
+    EXPECT_TRUE(std::filesystem::exists(left));
+    ::close(holder);
+    ASSERT_EQ(WriteThrough(dir.file("m.png"), Durability::Unflushed), "saved");
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 // A folder of thousands of files is not read through at every write, but a left file still
 // goes within a few: one a few hundred entries.
 TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
@@ -700,6 +719,31 @@ TEST(AtomicFileWriter, InAFolderOfManyFilesALeftFileGoesWithinAFewWrites) {
         }
         EXPECT_LE(writes, round == 0 ? 1 : 2000 / 64 + 1) << "round " << round;
     }
+}
+
+// The writer's own file is locked for as long as it has its name and the writer holds it.
+TEST_P(AtomicFileWriterTest, TheWritersTemporaryFileIsLockedWhileItHasAName) {
+    int seen = 0, free = 0;
+    SetFileCallHookForTesting([&](std::string_view call) {
+        if (call != "close") {
+            return 0;
+        }
+        for (const std::string& name : dir.entries()) {
+            if (WriterOfTemporaryName(name)) {
+                ++seen;
+                const int fd = ::open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    ++free;
+                }
+                ::close(fd);
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(write(dir.file("m.png")), "saved");
+    SetFileCallHookForTesting({});
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(free, 0);
 }
 
 }  // namespace
