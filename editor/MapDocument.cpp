@@ -137,9 +137,24 @@ bool MapDocument::hasUnsavedChanges() const {
     return !stroke_.empty() || history_.currentState() != savedState_;
 }
 
+// A stroke still in progress (its release lost, say) is split here: what it painted so far
+// becomes a step of its own, so the state named saved is the one written, and the rest of
+// the drag is the next stroke.
 void MapDocument::save(const std::string& path) {
-    SaveMap(map_, path);
+    const bool resume = stroking_;
+    try {
+        endStroke();
+        SaveMap(map_, path);
+    } catch (...) {
+        if (resume) {
+            beginStroke();
+        }
+        throw;
+    }
     savedState_ = history_.currentState();
+    if (resume) {
+        beginStroke();
+    }
 }
 
 }  // namespace tessvale

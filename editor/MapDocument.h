@@ -48,7 +48,8 @@ public:
 
     // Unsaved: the cells differ from the state last opened or saved.
     bool hasUnsavedChanges() const;
-    // Writes the map to path; from then on the state shown is the saved one.
+    // Writes the map to path; from then on the state shown is the saved one. A stroke in
+    // progress ends first, as one step, and painting goes on as a new stroke.
     void save(const std::string& path);
 
     const EditHistory& history() const { return history_; }

@@ -272,10 +272,14 @@ void TfInterface::mnOpen_Click() {
 // The new map is read into a record of its own, so a file that fails to load leaves the
 // editor exactly as it was.
 void TfInterface::loadFile(const QString& path) {
+    loadFile(QFile::encodeName(path).toStdString());
+}
+
+void TfInterface::loadFile(const std::string& fileName) {
     {
         const BusyCursor busy;
         TTessvaleMap loaded;
-        LoadMap(QFile::encodeName(path).toStdString(), loaded);
+        LoadMap(fileName, loaded);
         showNewMap(std::move(loaded));
     }
     warnIfCellsWereMissing();

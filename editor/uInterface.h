@@ -58,6 +58,8 @@ public:
     // Opens the map at path as File, Open does once a file is chosen: on failure the error
     // goes to the error box and the editor stays as it was.
     void loadFile(const QString& path);
+    // The same for a name as the file system has it, byte for byte.
+    void loadFile(const std::string& fileName);
     // Shows newMap as a freshly opened map: zoom and brush 1, no history, nothing unsaved.
     void showNewMap(TTessvaleMap newMap);
     bool hasUnsavedChanges() const { return document.hasUnsavedChanges(); }

@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QRegularExpression>
 #include <limits>
 
@@ -10,8 +9,15 @@ namespace {
 
 constexpr int kMaxZoom = 16;
 
+// The arguments come as Latin-1 (ParseCommandLine), one character a byte, so a name that is
+// not UTF-8 reaches the file system as it was typed.
 std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return path.toLatin1().toStdString();
+}
+
+// An argument as a person reads it, in a message.
+QString Shown(const QString& argument) {
+    return QString::fromUtf8(argument.toLatin1());
 }
 
 // RRGGBB, as a web colour is written, to the editor's 0x00BBGGRR.
@@ -46,14 +52,18 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption format(
-        {"f", "format"}, "Picture format: png, bmp or jpeg (default png).", "format", "png");
+        {"f", "format"}, "Picture format: png, bmp, or jpeg (also jpg), in any case (default png).",
+        "format", "png");
     const QCommandLineOption zoom({"z", "zoom"}, "Pixels a cell, 1 to 16 (default 1).", "N", "1");
     const QCommandLineOption openColor("open-color", "Colour of open cells (default FFFFFF).",
                                        "RRGGBB", "FFFFFF");
     const QCommandLineOption barrierColor(
         "barrier-color", "Colour of barrier cells (default 646464).", "RRGGBB", "646464");
-    const QCommandLineOption output({"o", "output"},
-                                    "Folder for the pictures (default: beside each map).", "DIR");
+    const QCommandLineOption output(
+        {"o", "output"},
+        "Folder for the pictures (default: beside each map); with -r, the folder tree of the maps "
+        "is kept under it.",
+        "DIR");
     const QCommandLineOption jobs({"j", "jobs"},
                                   QString("Maps worked on at once (default: the number of cores, "
                                           "%1).")
@@ -64,11 +74,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing but errors.");
     const QCommandLineOption info(
         "info",
-        "Export nothing; print a line per map: its path, header bytes, size, the number of "
-        "cells of each type and of barriers.");
-    const QCommandLineOption json("json", "With --info, one JSON object a line.");
-    parser.addOptions(
-        {format, zoom, openColor, barrierColor, output, jobs, recursive, quiet, info, json});
+        "Export nothing; print a line per map: its path, header bytes, size, the cells a short "
+        "file holds, the number of cells of each type and of barriers.");
+    const QCommandLineOption json(
+        "json", "With --info, one JSON object a line, a map that fails included.");
+    const QCommandLineOption noClobber(
+        "no-clobber", "Keep pictures that are already there; their maps count as skipped.");
+    const QCommandLineOption dryRun("dry-run",
+                                    "Write nothing; print the name of each picture that would be "
+                                    "written.");
+    parser.addOptions({format, zoom, openColor, barrierColor, output, jobs, recursive, quiet, info,
+                       json, noClobber, dryRun});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -81,7 +97,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         return result;
     };
     if (!parser.parse(arguments)) {
-        return usageError(parser.errorText());
+        return usageError(Shown(parser.errorText()));
     }
     if (parser.isSet(version)) {
         result.action = CommandLine::Action::ShowVersion;
@@ -93,35 +109,36 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     }
 
     ExportOptions& options = result.options;
-    const QString formatName = parser.value(format);
+    const QString formatName = parser.value(format).toLower();
     if (formatName == "png") {
         options.format = ExportFormat::Png;
     } else if (formatName == "bmp") {
         options.format = ExportFormat::Bmp;
-    } else if (formatName == "jpeg") {
+    } else if (formatName == "jpeg" || formatName == "jpg") {
         options.format = ExportFormat::Jpeg;
     } else {
-        return usageError(QString("Unknown format '%1': choose png, bmp or jpeg.").arg(formatName));
+        return usageError(QString("Unknown format '%1': choose png, bmp, jpeg or jpg.")
+                              .arg(Shown(parser.value(format))));
     }
     if (!ParseCount(parser.value(zoom), 1, kMaxZoom, options.zoom)) {
         return usageError(QString("The zoom must be a whole number from 1 to %1, not '%2'.")
                               .arg(kMaxZoom)
-                              .arg(parser.value(zoom)));
+                              .arg(Shown(parser.value(zoom))));
     }
     if (!ParseColor(parser.value(openColor), options.openColor)) {
         return usageError(QString("The open colour must be six hex digits RRGGBB, not '%1'.")
-                              .arg(parser.value(openColor)));
+                              .arg(Shown(parser.value(openColor))));
     }
     if (!ParseColor(parser.value(barrierColor), options.barrierColor)) {
         return usageError(QString("The barrier colour must be six hex digits RRGGBB, not '%1'.")
-                              .arg(parser.value(barrierColor)));
+                              .arg(Shown(parser.value(barrierColor))));
     }
     options.jobs = defaultJobs;
     if (parser.isSet(jobs) &&
         !ParseCount(parser.value(jobs), 1, std::numeric_limits<int>::max(), options.jobs)) {
         return usageError(
             QString("The number of jobs must be a whole number of at least 1, not '%1'.")
-                .arg(parser.value(jobs)));
+                .arg(Shown(parser.value(jobs))));
     }
     if (parser.isSet(output)) {
         if (parser.value(output).isEmpty()) {
@@ -133,8 +150,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.quiet = parser.isSet(quiet);
     options.info = parser.isSet(info);
     options.json = parser.isSet(json);
+    options.noClobber = parser.isSet(noClobber);
+    options.dryRun = parser.isSet(dryRun);
     if (options.json && !options.info) {
         return usageError("--json goes with --info.");
+    }
+    if (options.info && (options.noClobber || options.dryRun)) {
+        return usageError(QString("%1 goes with an export, not with --info.")
+                              .arg(options.dryRun ? "--dry-run" : "--no-clobber"));
     }
     for (const QString& path : parser.positionalArguments()) {
         if (path.isEmpty()) {

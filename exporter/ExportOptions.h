@@ -17,11 +17,13 @@ struct ExportOptions {
     int zoom = 1;
     TColor openColor = 0xFFFFFF;
     TColor barrierColor = 0x646464;
-    std::string outputFolder;  // empty: beside each map
+    std::string outputFolder;  // empty: beside each map; with recursive, the folder tree under it
     int jobs = 1;
     bool quiet = false;
     bool info = false;  // print what each map holds instead of exporting it
     bool json = false;
+    bool noClobber = false;  // a picture already there is kept, and its map skipped
+    bool dryRun = false;     // name each picture that would be written, and write none
 };
 
 // The file name suffix of the format, without its dot.

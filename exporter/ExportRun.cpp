@@ -1,7 +1,5 @@
 #include "ExportRun.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "ErrorText.h"
 #include "MapJob.h"
 #include "MapList.h"
 #include "OutputPlan.h"
 #include "ProgressBar.h"
+#include "ShownText.h"
 
 namespace tessvale {
 namespace {
@@ -61,17 +61,21 @@ std::string Plural(std::size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-// The output folder is made when it is missing, as mkdir -p would.
-bool MakeOutputFolder(const std::string& folder, const Console& console) {
+// The output folder is made when it is missing, as mkdir -p would; a dry run only looks.
+bool MakeOutputFolder(const std::string& folder, bool make, const Console& console) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        const int code = error ? error.value() : ENOTDIR;
-        std::fprintf(console.err, "tessvale-export: %s: %s\n", folder.c_str(),
-                     InOutMessage(code, folder).c_str());
-        return false;
+    std::string message;
+    if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error)) {
+        message = "not a folder";
+    } else if (make && !std::filesystem::create_directories(folder, error) && error) {
+        message = InOutErrorText(error.value(), folder);
     }
-    return true;
+    if (message.empty()) {
+        return true;
+    }
+    std::fprintf(console.err, "tessvale-export: -o %s: %s\n", ShownText(folder).c_str(),
+                 message.c_str());
+    return false;
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ bool MakeOutputFolder(const std::string& folder, const Console& console) {
 int RunExport(const ExportOptions& options, const Console& console) {
     const auto start = std::chrono::steady_clock::now();
     if (!options.info && !options.outputFolder.empty() &&
-        !MakeOutputFolder(options.outputFolder, console)) {
+        !MakeOutputFolder(options.outputFolder, !options.dryRun, console)) {
         return 1;
     }
     const std::vector<PlannedMap> plan =
@@ -109,32 +113,27 @@ int RunExport(const ExportOptions& options, const Console& console) {
 
     std::optional<ProgressBar> bar;
     if (console.progress && !options.quiet) {
-        bar.emplace(console.err, plan.size());
+        bar.emplace(console.err, plan.size(), console.escapes);
         bar->show(0, true);
     }
-    // On a terminal a file name could carry escape sequences that drive it: control
-    // characters show as "?" there, and go through as they are into files and pipes.
-    const auto shown = [](std::FILE* stream, std::string text) {
-        if (::isatty(::fileno(stream)) != 0) {
-            for (char& c : text) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    c = '?';
-                }
-            }
-        }
-        return text;
-    };
-    std::size_t failed = 0;
-    const auto report = [&](const MapResult& result) {
-        if (bar && (!result.error.empty() || !result.info.empty())) {
+    std::size_t failed = 0, skipped = 0;
+    const auto print = [&](std::FILE* stream, const std::string& text, bool forPeople) {
+        if (bar) {
             bar->clear();  // out may be the same terminal
+        }
+        std::fprintf(stream, "%s\n", (forPeople ? ShownText(text) : text).c_str());
+    };
+    const auto report = [&](const MapResult& result) {
+        skipped += result.skipped ? 1 : 0;
+        if (!result.warning.empty()) {
+            print(console.err, result.warning, true);
         }
         if (!result.error.empty()) {
             ++failed;
-            std::fprintf(console.err, "%s\n", shown(console.err, result.error).c_str());
+            print(console.err, result.error, true);
         }
         if (!result.info.empty()) {
-            std::fprintf(console.out, "%s\n", shown(console.out, result.info).c_str());
+            print(console.out, result.info, !options.json);
         }
     };
     std::size_t printed = 0;
@@ -169,9 +168,14 @@ int RunExport(const ExportOptions& options, const Console& console) {
     if (!options.quiet || interrupted) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::string summary = Plural(printed - failed, "map") +
-                              (options.info ? " read, " : " exported, ") + std::to_string(failed) +
-                              " failed in " + FormatSeconds(seconds);
+        const char* done = options.info     ? " read, "
+                           : options.dryRun ? " to export, "
+                                            : " exported, ";
+        std::string summary = Plural(printed - failed - skipped, "map") + done;
+        if (options.noClobber) {
+            summary += std::to_string(skipped) + " skipped, ";
+        }
+        summary += std::to_string(failed) + " failed in " + FormatSeconds(seconds);
         if (interrupted) {
             summary += "; stopped, " + std::to_string(plan.size() - printed) + " not done";
         }

@@ -18,13 +18,15 @@ struct Console {
     // Set (by a signal handler, say) to stop: the jobs finish the maps they are on, so that
     // no temporary file is left, and start no others.
     const std::atomic<bool>* stop = nullptr;
+    bool escapes = false;  // the terminal takes ANSI escape sequences (TERM is not dumb)
 };
 
 // The exit status for a run that was stopped: that of a program ended by Ctrl+C.
 constexpr int kInterruptedStatus = 130;
 
-// The exit status: 0 when every map succeeded, 1 when any failed, kInterruptedStatus when
-// the run was stopped first.
+// The exit status: 0 when every map succeeded (or was skipped), 1 when any failed,
+// kInterruptedStatus when the run was stopped first. Every line for people goes through
+// ShownText; JSON lines go out as they are.
 int RunExport(const ExportOptions& options, const Console& console);
 
 }  // namespace tessvale

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "FileIo.h"
@@ -20,15 +21,13 @@ using gat::LoadLittleEndian32;
 // Cells read at a time: 128 kB, which stays in the second-level cache while it is decoded.
 constexpr std::size_t kCellsPerBlock = 6553;
 
-// A grid LoadMap refuses goes to it, to be refused with its own message.
-bool LoadMapAccepts(std::int32_t width, std::int32_t height) {
+// LoadMap's size rules, without its memory check: that one asks for the editor's 44 bytes a
+// cell, and the reader holds one.
+void CheckGridRange(std::int32_t width, std::int32_t height) {
     try {
         CheckGridSize(width, height);
-        return true;
-    } catch (const ERangeError&) {
-        return false;
     } catch (const EOutOfMemory&) {
-        return false;
+        // The range checks come first, so the size is one the format allows.
     }
 }
 
@@ -62,96 +61,138 @@ private:
     std::uint64_t runLength_ = 0;
 };
 
-// The rare files that end early or that LoadMap refuses: LoadMap itself decides.
-void ReadWithLoadMap(const std::string& path, bool countTypes, MapCells& map) {
-    TTessvaleMap loaded;
-    LoadMap(path, loaded);
-    map.name = loaded.name;
-    map.header = loaded.header;
-    map.width = loaded.width;
-    map.height = loaded.height;
-    map.cells = PictureCellsOf(loaded);
-    map.typeCounts.clear();
-    if (!countTypes) {
-        return;
+// Cells in file order go to their places in picture order, where file row y is picture row
+// height - 1 - y.
+class PictureCellWriter {
+public:
+    PictureCellWriter(std::uint8_t* cells, std::size_t width, std::size_t height)
+        : cells_(cells), width_(width), height_(height) {}
+
+    // The next count cells, all of the same kind.
+    void fill(std::size_t count, std::uint8_t barrier) {
+        while (count > 0) {
+            const std::size_t run = std::min(count, width_ - x_);
+            std::fill_n(rowAt() + x_, run, barrier);
+            advance(run);
+            count -= run;
+        }
     }
-    TypeCounter counter;
-    const std::size_t count = std::size_t(loaded.width) * std::size_t(loaded.height);
-    const TTile* tiles = count > 0 ? loaded.tiles.row(0) : nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        counter.add(tiles[i].cellType);
+    // The next count cells from their 20-byte records.
+    void decode(const std::uint8_t* records, std::size_t count, TypeCounter* counter) {
+        const std::uint8_t* type = records + kTypeOffset;
+        while (count > 0) {
+            // The rest of this row, or of these records.
+            const std::size_t run = std::min(count, width_ - x_);
+            std::uint8_t* cells = rowAt() + x_;
+            if (counter != nullptr) {
+                for (std::size_t i = 0; i < run; ++i) {
+                    counter->add(LoadLittleEndian32(type + i * kCellSize));
+                }
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                cells[i] = LoadLittleEndian32(type + i * kCellSize) == 1 ? 1 : 0;
+            }
+            type += run * kCellSize;
+            advance(run);
+            count -= run;
+        }
     }
-    map.typeCounts = counter.sorted();
+
+private:
+    std::uint8_t* rowAt() const { return cells_ + (height_ - 1 - y_) * width_; }
+    void advance(std::size_t run) {
+        x_ += run;
+        if (x_ == width_) {
+            x_ = 0;
+            ++y_;
+        }
+    }
+
+    std::uint8_t* cells_;
+    std::size_t width_, height_;
+    std::size_t x_ = 0, y_ = 0;
+};
+
+// Reads the header of a file just opened, and checks the size it gives.
+void ReadHeader(FileReader& file, std::uint8_t (&header)[kHeaderSize]) {
+    if (const std::size_t got = file.read(header, kHeaderSize); got < kHeaderSize) {
+        throw std::runtime_error("The file is too short for a map: " + std::to_string(got) +
+                                 " of the header's " + std::to_string(kHeaderSize) + " bytes.");
+    }
+    CheckGridRange(std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset)),
+                   std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset)));
 }
 
 }  // namespace
 
-void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& map) {
-    if (!readWholeFile(path, countTypes, map)) {
-        ReadWithLoadMap(path, countTypes, map);
-    }
+void MapCellsReader::checkHeader(const std::string& path) {
+    FileReader file(path);
+    std::uint8_t header[kHeaderSize];
+    ReadHeader(file, header);
 }
 
-// The common case: a file that holds every cell of a grid LoadMap accepts. Each cell is
-// then its own 20 bytes, and only its type matters here. False for any other file.
-bool MapCellsReader::readWholeFile(const std::string& path, bool countTypes, MapCells& map) {
+void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& map) {
     map.name = MapNameOf(path);
+    map.typeCounts.clear();
 
     FileReader file(path);
     std::uint8_t header[kHeaderSize];
-    if (file.read(header, kHeaderSize) < kHeaderSize) {
-        return false;
-    }
+    ReadHeader(file, header);
     const auto width = std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset));
     const auto height = std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset));
-    if (!LoadMapAccepts(width, height)) {
-        return false;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    const std::size_t blockBytes = std::min(count, kCellsPerBlock) * kCellSize;
+    if (!FitsInMemory(std::uint64_t(count) + blockBytes)) {
+        throw EOutOfMemory();
     }
     std::copy_n(header, 6, map.header.begin());
     map.width = width;
     map.height = height;
-
-    const std::size_t count = std::size_t(width) * std::size_t(height);
+    map.cellsInFile = 0;
     try {
         map.cells.resize(count);
-        block_.resize(std::min(count, kCellsPerBlock) * kCellSize);
+        block_.resize(blockBytes);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
+
     TypeCounter counter;
-    // File row y is picture row height - 1 - y.
-    std::size_t y = 0, x = 0;
+    PictureCellWriter cells(map.cells.data(), std::size_t(width), std::size_t(height));
+    // As in LoadMap, a cell the file holds in part takes its missing bytes from the whole
+    // cell before it, and every cell after the end is a copy of the last one.
+    std::uint32_t lastType = 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t want = std::min(count - done, kCellsPerBlock);
-        if (file.read(block_.data(), want * kCellSize) < want * kCellSize) {
-            return false;  // ends early: its missing bytes come from earlier cells
+        const std::size_t got = file.read(block_.data(), want * kCellSize);
+        const std::size_t whole = got / kCellSize;
+        cells.decode(block_.data(), whole, countTypes ? &counter : nullptr);
+        done += whole;
+        map.cellsInFile = std::int64_t(done);
+        if (whole > 0) {
+            lastType = LoadLittleEndian32(block_.data() + (whole - 1) * kCellSize + kTypeOffset);
         }
-        const std::uint8_t* record = block_.data() + kTypeOffset;
-        for (std::size_t left = want; left > 0;) {
-            // The rest of this row, or of this block.
-            const std::size_t run = std::min(left, std::size_t(width) - x);
-            std::uint8_t* cells = map.cells.data() + (std::size_t(height) - 1 - y) * width + x;
-            if (countTypes) {
-                for (std::size_t i = 0; i < run; ++i) {
-                    counter.add(LoadLittleEndian32(record + i * kCellSize));
-                }
-            }
-            for (std::size_t i = 0; i < run; ++i) {
-                cells[i] = LoadLittleEndian32(record + i * kCellSize) == 1 ? 1 : 0;
-            }
-            record += run * kCellSize;
-            left -= run;
-            x += run;
-            if (x == std::size_t(width)) {
-                x = 0;
-                ++y;
-            }
+        if (whole == want) {
+            continue;
         }
-        done += want;
+        if (const std::size_t partial = got % kCellSize; partial > kTypeOffset) {
+            std::uint8_t type[4];
+            gat::StoreLittleEndian32(lastType, type);
+            std::memcpy(type, block_.data() + whole * kCellSize + kTypeOffset,
+                        partial - kTypeOffset);
+            lastType = LoadLittleEndian32(type);
+        }
+        cells.fill(count - done, lastType == 1 ? 1 : 0);
+        done = count;
     }
-    map.typeCounts =
-        countTypes ? counter.sorted() : std::vector<std::pair<std::uint32_t, std::uint64_t>>{};
-    return true;
+    if (countTypes) {
+        map.typeCounts = counter.sorted();
+    }
+}
+
+std::string ShortMapWarning(const MapCells& map) {
+    return map.name + " holds only " + std::to_string(map.cellsInFile) + " of its " +
+           std::to_string(map.width) + " x " + std::to_string(map.height) +
+           " cells; the missing cells were filled in.";
 }
 
 }  // namespace tessvale

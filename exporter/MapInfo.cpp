@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ShownText.h"
+
 namespace tessvale {
 namespace {
 
@@ -12,38 +14,6 @@ std::uint64_t BarrierCount(const MapCells& map) {
         }
     }
     return 0;
-}
-
-// The length of the UTF-8 sequence at text[i], or 0 where none begins.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 }  // namespace
@@ -80,7 +50,12 @@ std::string InfoText(const std::string& path, const MapCells& map) {
         std::snprintf(number, sizeof number, " %02X", byte);
         line += number;
     }
-    line += "; " + std::to_string(map.width) + " x " + std::to_string(map.height) + "; types";
+    line += "; " + std::to_string(map.width) + " x " + std::to_string(map.height);
+    if (map.isShort()) {
+        line += "; holds " + std::to_string(map.cellsInFile) + " of " +
+                std::to_string(std::int64_t(map.width) * map.height) + " cells";
+    }
+    line += "; types";
     if (map.typeCounts.empty()) {
         line += " none";
     }
@@ -101,7 +76,8 @@ std::string InfoJson(const std::string& path, const MapCells& map) {
         separator = ",";
     }
     line += "],\"width\":" + std::to_string(map.width) +
-            ",\"height\":" + std::to_string(map.height) + ",\"types\":{";
+            ",\"height\":" + std::to_string(map.height) +
+            ",\"cellsInFile\":" + std::to_string(map.cellsInFile) + ",\"types\":{";
     separator = "";
     for (const auto& [type, count] : map.typeCounts) {
         line +=
@@ -109,6 +85,10 @@ std::string InfoJson(const std::string& path, const MapCells& map) {
         separator = ",";
     }
     return line + "},\"barriers\":" + std::to_string(BarrierCount(map)) + "}";
+}
+
+std::string InfoErrorJson(const std::string& path, const std::string& error) {
+    return "{\"path\":" + JsonString(path) + ",\"error\":" + JsonString(error) + "}";
 }
 
 }  // namespace tessvale

@@ -1,10 +1,15 @@
 #include "MapJob.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <new>
 
 #include "BmpFile.h"
+#include "ErrorText.h"
+#include "FileIo.h"
 #include "JpegCodec.h"
 #include "MapInfo.h"
 #include "MapPicture.h"
@@ -19,25 +24,68 @@ namespace {
 std::mutex largePictureLock;
 constexpr std::uint64_t kLargePicture = std::uint64_t(32) << 20;
 
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The folders of the tree kept under the output folder, made as the maps need them.
+void MakeFolderOf(const std::string& picture) {
+    const std::filesystem::path folder = std::filesystem::path(picture).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        RaiseInOutError(error.value(), picture);
+    }
+}
+
 }  // namespace
 
 MapResult MapJob::run(const PlannedMap& map) {
     MapResult result;
     if (!map.error.empty()) {
         result.error = map.path + ": " + map.error;
+        if (options_.json) {
+            result.info = InfoErrorJson(map.path, map.error);
+        }
+        return result;
+    }
+    if (options_.noClobber && Exists(map.output)) {
+        result.skipped = true;
         return result;
     }
     try {
-        reader_.read(map.path, options_.info, cells_);
-        if (options_.info) {
-            result.info = options_.json ? InfoJson(map.path, cells_) : InfoText(map.path, cells_);
-        } else {
-            exportPicture(map);
+        if (options_.dryRun) {
+            MapCellsReader::checkHeader(map.path);  // what would fail before the cells
+            result.info = map.output;
+            return result;
         }
-    } catch (const std::bad_alloc&) {
-        result.error = map.path + ": Out of memory";
+        reader_.read(map.path, options_.info, cells_);
     } catch (const std::exception& error) {
-        result.error = map.path + ": " + error.what();
+        const std::string message = MapErrorText(error, map.path);
+        result.error = map.path + ": " + message;
+        if (options_.json) {
+            result.info = InfoErrorJson(map.path, message);
+        }
+        return result;
+    }
+    if (options_.info) {
+        result.info = options_.json ? InfoJson(map.path, cells_) : InfoText(map.path, cells_);
+        return result;
+    }
+    if (cells_.isShort() && !options_.quiet) {
+        result.warning = ShortMapWarning(cells_);
+    }
+    try {
+        exportPicture(map);
+    } catch (const EInOutError& error) {
+        // The map was read; it is the picture's file that failed.
+        result.error = map.path + ": " + map.output + ": " + PictureErrorText(error);
+    } catch (const std::exception& error) {
+        result.error = map.path + ": " + PictureErrorText(error);
     }
     return result;
 }
@@ -47,6 +95,9 @@ void MapJob::exportPicture(const PlannedMap& map) {
     const int width = cells_.width, height = cells_.height, zoom = options_.zoom;
     if (width == 0 || height == 0) {
         throw std::runtime_error("The map has no cells, so there is no picture to export.");
+    }
+    if (options_.recursive && !options_.outputFolder.empty()) {
+        MakeFolderOf(map.output);
     }
     if (options_.format == ExportFormat::Png) {
         WritePngFile(

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "FileIo.h"
+#include "ErrorText.h"
 
 namespace tessvale {
 namespace {
@@ -15,7 +15,8 @@ bool IsMapName(const std::string& name) {
     return name.size() > 4 && name.ends_with(".gat");
 }
 
-void AddFolder(const fs::path& folder, bool recursive, std::vector<MapEntry>& maps) {
+void AddFolder(const fs::path& folder, const fs::path& inTree, bool recursive,
+               std::vector<MapEntry>& maps) {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     std::vector<fs::directory_entry> entries;
@@ -25,7 +26,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<MapEntry>& ma
         }
     }
     if (error) {
-        maps.push_back({folder.string(), InOutMessage(error.value(), folder.string())});
+        maps.push_back({folder.string(), InOutErrorText(error.value(), folder.string()), {}});
         return;
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -35,32 +36,24 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<MapEntry>& ma
         std::error_code ignored;
         if (entry.is_directory(ignored)) {
             if (recursive && !entry.is_symlink(ignored)) {
-                AddFolder(entry.path(), recursive, maps);
+                AddFolder(entry.path(), inTree / entry.path().filename(), recursive, maps);
             }
         } else if (entry.is_regular_file(ignored) && IsMapName(entry.path().filename().string())) {
-            maps.push_back({entry.path().string(), {}});
+            maps.push_back({entry.path().string(), {}, inTree.string()});
         }
     }
 }
 
 }  // namespace
 
-std::string InOutMessage(int errorNumber, const std::string& path) {
-    try {
-        RaiseInOutError(errorNumber, path);
-    } catch (const EInOutError& error) {
-        return error.what();
-    }
-}
-
 std::vector<MapEntry> ListMaps(const std::vector<std::string>& paths, bool recursive) {
     std::vector<MapEntry> maps;
     for (const std::string& path : paths) {
         std::error_code ignored;
         if (fs::is_directory(path, ignored)) {
-            AddFolder(path, recursive, maps);
+            AddFolder(path, {}, recursive, maps);
         } else {
-            maps.push_back({path, {}});
+            maps.push_back({path, {}, {}});
         }
     }
     return maps;

@@ -44,7 +44,7 @@ std::vector<PlannedMap> PlanOutputs(const std::vector<MapEntry>& maps,
     plan.reserve(maps.size());
     std::set<FileId> inputs;
     for (const MapEntry& map : maps) {
-        plan.push_back({map.path, {}, map.error});
+        plan.push_back({map.path, {}, map.error, map.folderInTree});
         FileId id;
         if (map.error.empty() && IdOf(map.path, id)) {
             inputs.insert(id);
@@ -61,8 +61,13 @@ std::vector<PlannedMap> PlanOutputs(const std::vector<MapEntry>& maps,
             continue;
         }
         const fs::path input(map.path);
-        const fs::path folder =
-            options.outputFolder.empty() ? input.parent_path() : fs::path(options.outputFolder);
+        fs::path folder = input.parent_path();
+        if (!options.outputFolder.empty()) {
+            folder = fs::path(options.outputFolder);
+            if (options.recursive) {
+                folder /= map.folderInTree;
+            }
+        }
         const fs::path output = folder / (input.stem().string() + "." + SuffixOf(options.format));
         map.output = output.string();
 

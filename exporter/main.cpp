@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "CommandLine.h"
 #include "ExportRun.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -44,6 +47,12 @@ void stopCleanlyOnSignals() {
     }
 }
 
+// A terminal of no known kind, or one that says it is dumb (an editor's shell buffer, say),
+// gets plain text.
+bool TerminalTakesEscapes(const char* term) {
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,8 +61,13 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("tessvale-export");
     QCoreApplication::setApplicationVersion(TESSVALE_VERSION);
 
-    const tessvale::CommandLine command =
-        tessvale::ParseCommandLine(QCoreApplication::arguments(), CoreCount());
+    // Not QCoreApplication::arguments(): it decodes them as UTF-8, and a name that is not
+    // UTF-8 would no longer name its file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(QString::fromLatin1(argv[i]));
+    }
+    const tessvale::CommandLine command = tessvale::ParseCommandLine(arguments, CoreCount());
     using Action = tessvale::CommandLine::Action;
     switch (command.action) {
         case Action::ShowHelp:
@@ -64,8 +78,10 @@ int main(int argc, char** argv) {
                         qPrintable(QCoreApplication::applicationVersion()));
             return 0;
         case Action::UsageError:
-            std::fprintf(stderr, "tessvale-export: %s\n%s", qPrintable(command.error),
-                         qPrintable(command.helpText));
+            std::fprintf(stderr,
+                         "tessvale-export: %s\nTry 'tessvale-export --help' for more "
+                         "information.\n",
+                         tessvale::ShownText(command.error.toStdString()).c_str());
             return 2;
         case Action::Run:
             break;
@@ -73,6 +89,7 @@ int main(int argc, char** argv) {
     stopCleanlyOnSignals();
     tessvale::Console console;
     console.progress = ::isatty(STDERR_FILENO) == 1;
+    console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
     console.stop = &stopRequested;
     return tessvale::RunExport(command.options, console);
 }

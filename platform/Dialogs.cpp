@@ -11,7 +11,8 @@ namespace tessvale {
 namespace {
 
 std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions& options,
-                                        QFileDialog::AcceptMode mode) {
+                                        QFileDialog::AcceptMode mode,
+                                        QAbstractFileIconProvider& iconProvider) {
     QFileDialog dialog(owner, options.title, options.folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -32,6 +33,7 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
                              }
                          });
     }
+    dialog.setIconProvider(&iconProvider);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -42,11 +44,11 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogOptions&
 }  // namespace
 
 std::optional<FileChoice> QtDialogs::openFile(QWidget* owner, const FileDialogOptions& options) {
-    return RunFileDialog(owner, options, QFileDialog::AcceptOpen);
+    return RunFileDialog(owner, options, QFileDialog::AcceptOpen, iconProvider_);
 }
 
 std::optional<FileChoice> QtDialogs::saveFile(QWidget* owner, const FileDialogOptions& options) {
-    return RunFileDialog(owner, options, QFileDialog::AcceptSave);
+    return RunFileDialog(owner, options, QFileDialog::AcceptSave, iconProvider_);
 }
 
 std::optional<QColor> QtDialogs::pickColor(QWidget* owner) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFileIconProvider>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,6 +49,12 @@ public:
     std::optional<QColor> pickColor(QWidget* owner) override;
     SaveChangesAnswer askSaveChanges(QWidget* owner, const QString& question) override;
     void showMessage(const QString& text) override;
+
+private:
+    // One for every file dialog. Qt keeps the icons it scales in its pixmap cache, keyed by
+    // the pixmap scaled; a dialog with icons of its own would load them afresh and leave
+    // another set of copies in the cache each time it is shown, until the cache is full.
+    QFileIconProvider iconProvider_;
 };
 
 }  // namespace tessvale

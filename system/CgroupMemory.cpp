@@ -7,11 +7,15 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace tessvale {
 namespace {
 
 constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
+std::string testingRoot;
+std::string testingMembership;
 
 // Where one kind of hierarchy keeps its figures.
 struct Hierarchy {
@@ -121,10 +125,18 @@ std::uint64_t CgroupMemoryLeft(const std::string& root, const std::string& membe
 }
 
 std::uint64_t CgroupMemoryLeft() {
+    if (!testingRoot.empty()) {
+        return CgroupMemoryLeft(testingRoot, testingMembership);
+    }
     std::ifstream file("/proc/self/cgroup");
     const std::string membership{std::istreambuf_iterator<char>(file),
                                  std::istreambuf_iterator<char>()};
     return CgroupMemoryLeft("/sys/fs/cgroup", membership);
+}
+
+void SetCgroupTreeForTesting(std::string root, std::string membership) {
+    testingRoot = std::move(root);
+    testingMembership = std::move(membership);
 }
 
 }  // namespace tessvale

@@ -15,7 +15,11 @@ namespace tessvale {
 // of /proc/self/cgroup.
 std::uint64_t CgroupMemoryLeft(const std::string& root, const std::string& membership);
 
-// The same for this process, from /sys/fs/cgroup.
+// The same for this process, from /sys/fs/cgroup and /proc/self/cgroup.
 std::uint64_t CgroupMemoryLeft();
+
+// Puts a tree of control files at root, with membership as the process's, in place of the
+// machine's (an empty root restores it), so tests can give the memory check limits of their own.
+void SetCgroupTreeForTesting(std::string root, std::string membership);
 
 }  // namespace tessvale

@@ -373,6 +373,40 @@ TEST_F(BrushPaintingTest, AFastDragPaintsEveryCellOnTheLine) {
     }
 }
 
+// A drag of many moves that turns corners: each move paints on from the point before it, so
+// the cells painted are the pointer's path, corners included, and nothing across them.
+TEST_F(BrushPaintingTest, ADragThatTurnsCornersPaintsThePathThePointerTook) {
+    openFresh(24, 18, true);
+    window->ZoomLevel->setCurrentIndex(2);  // 3 pixels a cell
+    emit window->ZoomLevel->activated(2);
+    ASSERT_EQ(window->zoom, 3);
+    const auto pointAt = [](QPoint cell) { return cell * 3 + QPoint(1, 1); };
+    // Right, down, left, then up and right at 45 degrees, and a last step back down.
+    const QPoint path[] = {{2, 2}, {20, 2}, {20, 15}, {5, 15}, {12, 8}, {12, 11}};
+    press(Qt::LeftButton, pointAt(path[0]));
+    for (std::size_t i = 1; i < std::size(path); ++i) {
+        move(pointAt(path[i]));
+    }
+    release(Qt::LeftButton, pointAt(path[std::size(path) - 1]));
+
+    Picture expected(18, std::string(24, '#'));
+    for (std::size_t i = 1; i < std::size(path); ++i) {
+        const QPoint from = path[i - 1], to = path[i];
+        const QPoint step((to.x() > from.x()) - (to.x() < from.x()),
+                          (to.y() > from.y()) - (to.y() < from.y()));
+        for (QPoint cell = from;; cell += step) {
+            expected[std::size_t(cell.y())][std::size_t(cell.x())] = '.';
+            if (cell == to) {
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(cells(), expected);
+    EXPECT_TRUE(pictureMatchesMap());
+    window->undoShortcutActivated();
+    EXPECT_EQ(cells(), Picture(18, std::string(24, '#'))) << "the whole path is one stroke";
+}
+
 TEST_F(BrushPaintingTest, APaintedMapIsEditedAndSavesTheCellsItShows) {
     openFresh(7, 5);
     move(QPoint(3, 3));

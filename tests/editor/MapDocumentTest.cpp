@@ -15,6 +15,8 @@ namespace tessvale::testing {
 
 // Allocations fail while this is set, so a test can run out of memory at one exact place.
 bool allocationsFail = false;
+// Every allocation asked for, failed ones included.
+std::size_t allocationsAsked = 0;
 
 }  // namespace tessvale::testing
 
@@ -23,6 +25,7 @@ bool allocationsFail = false;
 namespace {
 
 void* Allocate(std::size_t size) {
+    ++tessvale::testing::allocationsAsked;
     if (tessvale::testing::allocationsFail) {
         return nullptr;
     }
@@ -204,6 +207,57 @@ TEST_F(MapDocumentTest, TheUnsavedStateFollowsTheHistory) {
     EXPECT_TRUE(document.hasUnsavedChanges()) << "neither state is the one saved";
 }
 
+// A save while a button is still held (its release lost behind an error box, say): at every
+// step after it, the document says saved exactly when the file holds what it shows.
+TEST_F(MapDocumentTest, ASaveDuringAStrokeNamesTheStateItWrote) {
+    const struct {
+        const char* what;
+        const char* steps;  // b: begin a stroke, 1 and 2: paint a block, s: save, e: end,
+                            // u: undo, r: redo
+    } cases[] = {
+        {"saved, ended, undone", "b1seuru"},
+        {"saved, painted on, ended, undone twice and redone", "b1s2euurr"},
+        {"saved twice in one stroke", "b1s2s1euuu"},
+        {"painted on after the save: unsaved, and nothing to undo until the stroke ends", "b1s2ue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDocument document = Open(5, 5);
+        std::string saved = dir.file("map.gat");
+        int saves = 0;
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+            SCOPED_TRACE(::testing::Message() << "after " << std::string(c.steps, step + 1));
+            switch (*step) {
+                case 'b':
+                    document.beginStroke();
+                    break;
+                case '1':
+                    document.paintBlock(QRect(0, 0, 2, 2), false);
+                    break;
+                case '2':
+                    document.paintBlock(QRect(3, 3, 2, 2), true);
+                    break;
+                case 's':
+                    saved = dir.file("saved" + std::to_string(++saves) + ".gat");
+                    document.save(saved);
+                    break;
+                case 'e':
+                    document.endStroke();
+                    break;
+                case 'u':
+                    document.undo();
+                    break;
+                case 'r':
+                    document.redo();
+                    break;
+            }
+            SaveMap(document.map(), dir.file("shown.gat"));
+            const bool fileHoldsTheMap = ReadBytes(dir.file("shown.gat")) == ReadBytes(saved);
+            EXPECT_EQ(document.hasUnsavedChanges(), !fileHoldsTheMap);
+        }
+    }
+}
+
 // Undone and saved, the map is written exactly as it was opened, types 5 included.
 TEST_F(MapDocumentTest, AllUndoneASaveWritesTheFileAsOpened) {
     MapDocument document = Open(6, 4);
@@ -286,16 +340,43 @@ TEST_F(MapDocumentTest, AStrokeWithNoMemoryForItsStepLeavesTheMapUnsaved) {
     EXPECT_TRUE(document.canUndo()) << "and the next stroke is a step again";
 }
 
+// A failed open swaps the old document back from within a failure path, so the swap must
+// not ask for memory at all: every allocation fails around it, and none may be asked for.
 TEST_F(MapDocumentTest, SwappingDocumentsAllocatesNothing) {
     static_assert(noexcept(std::declval<MapDocument&>().swap(std::declval<MapDocument&>())));
     MapDocument first = Open(3, 2);
     Stroke(first, {{QRect(0, 0, 1, 1), false}});
-    MapDocument second;
+    first.beginStroke();
+    first.paintBlock(QRect(2, 1, 1, 1), true);  // a stroke in progress goes along too
+    const State firstState = StateOf(first);
+    MapDocument second = Open(4, 5);
+    const State secondState = StateOf(second);
+
+    const std::size_t asked = allocationsAsked;
+    allocationsFail = true;
     first.swap(second);
-    EXPECT_EQ(first.width(), 0);
+    allocationsFail = false;
+    EXPECT_EQ(allocationsAsked, asked);
+
+    EXPECT_EQ(StateOf(first), secondState);
+    EXPECT_EQ(StateOf(second), firstState);
+    EXPECT_FALSE(first.hasUnsavedChanges());
     EXPECT_TRUE(second.hasUnsavedChanges());
-    EXPECT_TRUE(second.canUndo());
-    EXPECT_EQ(second.cells().size(), 6u);
+    EXPECT_TRUE(second.strokeInProgress());
+    second.endStroke();
+    ASSERT_TRUE(second.canUndo());
+    second.undo();
+    second.undo();
+    EXPECT_FALSE(second.hasUnsavedChanges()) << "its history came along whole";
+
+    MapDocument empty;
+    const std::size_t askedBefore = allocationsAsked;
+    allocationsFail = true;
+    first.swap(empty);
+    allocationsFail = false;
+    EXPECT_EQ(allocationsAsked, askedBefore);
+    EXPECT_EQ(first.width(), 0);
+    EXPECT_EQ(StateOf(empty), secondState);
 }
 
 }  // namespace

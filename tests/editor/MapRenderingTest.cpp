@@ -109,5 +109,45 @@ TEST_F(MapRenderingTest, LargePictureScrollsOverItsOwnSizeAndARenderReturnsToThe
     EXPECT_EQ(window->mapDisplay->geometry(), QRect(0, 40, 600, 435));
 }
 
+// The window made larger and smaller with a big map shown: the scroll range is the picture
+// less the view at every size, so its far corner can be scrolled to and no further, and a
+// view scrolled to the end stays at the end as the window grows.
+TEST_F(MapRenderingTest, TheScrollRangeFollowsTheWindowsSizeAndReachesTheFarCorner) {
+    std::vector<std::uint32_t> types(300 * 200, 0);
+    types[299] = 1;  // map row 0, the last column: the picture's bottom-right cell
+    window->setClientSize(600, 500);
+    openMap(writeMap("big.gat", 300, 200, types));
+    ChooseZoom(*window, 4);
+    ASSERT_EQ(window->mapImage.size(), QSize(1500, 1000));
+    ImageView* view = window->mapDisplay;
+    QScrollBar* across = view->horizontalScrollBar();
+    QScrollBar* down = view->verticalScrollBar();
+    const QRgb barrier = ToQRgb(window->barrierColor), open = ToQRgb(window->openColor);
+
+    for (const QSize client :
+         {QSize(900, 700), QSize(1300, 950), QSize(520, 460), QSize(1000, 600)}) {
+        SCOPED_TRACE(::testing::Message() << client.width() << " x " << client.height());
+        const QSize before = view->viewport()->size();
+        const bool atTheEnd = across->value() == across->maximum() && across->maximum() > 0;
+        window->setClientSize(client.width(), client.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->ClientWidth() == client.width(); }));
+        const QSize page = view->viewport()->size();
+        ASSERT_NE(page, before);
+        EXPECT_EQ(across->maximum(), 1500 - page.width());
+        EXPECT_EQ(down->maximum(), 1000 - page.height());
+        const QPoint farCorner(page.width() - 1, page.height() - 1);
+        if (atTheEnd && page.width() > before.width()) {
+            EXPECT_EQ(view->viewToImage(farCorner).x(), 1499) << "still at the end";
+        }
+        across->setValue(across->maximum() + 50);
+        down->setValue(down->maximum() + 50);
+        EXPECT_EQ(view->viewToImage(farCorner), QPoint(1499, 999)) << "no further";
+        const QImage shown = view->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixel(farCorner), barrier) << "the corner cell itself";
+        EXPECT_EQ(shown.pixel(farCorner - QPoint(5, 0)), open);
+        EXPECT_EQ(shown.pixel(farCorner - QPoint(0, 5)), open);
+    }
+}
+
 }  // namespace
 }  // namespace tessvale::testing

@@ -131,6 +131,33 @@ TEST_F(UndoRedoTest, AnUndoneStrokeSavesTheFileAsItWas) {
     EXPECT_EQ(ReadBytes(savedBytesPath("redone.gat")), ReadBytes(painted));
 }
 
+// A save while the button is still held (its release lost behind an error box, say): the
+// file holds the drag so far, the rest of the drag is a step of its own, and after each undo
+// the window says saved exactly when the file holds what it shows.
+TEST_F(UndoRedoTest, ASaveDuringADragSavesWhatIsShownAndTheSavedStateFollowsIt) {
+    const auto fileHoldsTheMap = [this](const std::string& file) {
+        SaveMap(window->map, dir.file("shown.gat"));
+        return ReadBytes(dir.file("shown.gat")) == ReadBytes(file);
+    };
+    press(Qt::RightButton, QPoint(2, 3));
+    move(QPoint(12, 3));
+    const std::string during = savedBytesPath("during.gat");
+    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_TRUE(fileHoldsTheMap(during));
+    move(QPoint(12, 15));
+    release(Qt::RightButton, QPoint(12, 15));
+    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_FALSE(fileHoldsTheMap(during));
+
+    undo();
+    EXPECT_TRUE(fileHoldsTheMap(during)) << "the part after the save was its own step";
+    EXPECT_FALSE(window->hasUnsavedChanges());
+    undo();
+    EXPECT_FALSE(fileHoldsTheMap(during));
+    EXPECT_TRUE(window->hasUnsavedChanges()) << "the file holds the drag's first part";
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 // The picture is drawn again at the zoom and in the colours in force at the undo.
 TEST_F(UndoRedoTest, UndoAfterAZoomAndAColourChangeDrawsTheCurrentPicture) {
     drag(Qt::RightButton, QPoint(3, 3), QPoint(25, 12));

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -22,6 +23,7 @@
 #include "PictureFile.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "uGatPort2.h"
 
 namespace tessvale::testing {
@@ -89,9 +91,23 @@ ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder 
     return RunProgram(args, folder);
 }
 
-ProgramRun RunExporterOnTerminal(std::vector<std::string> args) {
+// TERM as the terminal's own kind says it; "" leaves it unset.
+ProgramRun RunExporterOnTerminal(std::vector<std::string> args, const char* term = "xterm") {
     args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
-    return RunOnTerminal(args);
+    const char* before = std::getenv("TERM");
+    const std::string saved = before != nullptr ? before : "";
+    if (*term != '\0') {
+        ::setenv("TERM", term, 1);
+    } else {
+        ::unsetenv("TERM");
+    }
+    ProgramRun run = RunOnTerminal(args);
+    if (before != nullptr) {
+        ::setenv("TERM", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TERM");
+    }
+    return run;
 }
 
 std::vector<std::string> TempDirEntries(const fs::path& folder) {
@@ -206,7 +222,7 @@ TEST(ExporterTest, PicturesGoBesideEachMapOrIntoTheOutputFolder) {
     // An output folder that cannot be made fails the run before any map is read.
     run = RunExporter({"-o", "c.gat/pictures", "c.gat"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tessvale-export: c.gat/pictures: Invalid filename\n");
+    EXPECT_EQ(run.err, "tessvale-export: -o c.gat/pictures: Invalid filename (Not a directory)\n");
 }
 
 TEST(ExporterTest, FoldersStandForTheirMapsAndRecursiveForTheirSubfolders) {
@@ -287,7 +303,7 @@ TEST(ExporterTest, PicturesTheFormatsCannotHoldOrMapsWithoutCellsFail) {
     }
 }
 
-TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndTheUsage) {
+TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndWhereToLookFurther) {
     const TempDir dir;
     WriteBytes(dir.file("a.gat"), RandomMap(3, 3, 1));
     const std::vector<std::string> cases[] = {
@@ -304,6 +320,8 @@ TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndTheUsage) {
         {"-j", "many", "a.gat"},
         {"--json", "a.gat"},
         {"-o", "", "a.gat"},
+        {"--info", "--dry-run", "a.gat"},
+        {"--info", "--no-clobber", "a.gat"},
         {"-z"},
         {},
     };
@@ -313,10 +331,10 @@ TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndTheUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> err = Lines(run.err);
-        ASSERT_GE(err.size(), 2u);
+        ASSERT_EQ(err.size(), 2u) << run.err;
         EXPECT_EQ(err[0].substr(0, 17), "tessvale-export: ");
         EXPECT_GT(err[0].size(), 20u);
-        EXPECT_TRUE(std::regex_match(err[1], kUsage)) << err[1];
+        EXPECT_EQ(err[1], "Try 'tessvale-export --help' for more information.");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.gat"});
     }
 }
@@ -333,7 +351,8 @@ TEST(ExporterTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kUsage)) << run.out;
     for (const char* option :
          {"--format", "--zoom", "--open-color", "--barrier-color", "--output", "--jobs",
-          "--recursive", "--quiet", "--info", "--json", "--help", "--version"}) {
+          "--recursive", "--quiet", "--info", "--json", "--no-clobber", "--dry-run", "--help",
+          "--version", "Arguments:", "PATH"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
@@ -359,7 +378,7 @@ TEST(ExporterTest, InfoDescribesEachMapAsTextOrJson) {
     // Types in numeric order, as in the text.
     EXPECT_EQ(run.out,
               R"({"path":"a.gat","name":"a.gat","header":[71,82,65,84,1,2],"width":3,"height":2,)"
-              R"("types":{"0":1,"1":3,"5":1,"16777217":1},"barriers":3})"
+              R"("cellsInFile":6,"types":{"0":1,"1":3,"5":1,"16777217":1},"barriers":3})"
               "\n");
     QJsonParseError error;
     const QJsonObject object =
@@ -572,6 +591,319 @@ TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
         err[0], std::regex(R"(\d+ maps? exported, 0 failed in \d+\.\d s; stopped, \d+ not done)")))
         << err[0];
     EXPECT_EQ(err[0].substr(0, err[0].find(' ')), std::to_string(left.size()));
+}
+
+TEST(ExporterTest, TheFormatIsTakenInAnyLetterCaseAndJpgIsJpeg) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(4, 3, 1));
+    const struct {
+        const char* format;
+        const char* picture;
+    } cases[] = {{"png", "a.png"},  {"PNG", "a.png"},  {"Bmp", "a.bmp"}, {"BMP", "a.bmp"},
+                 {"jpeg", "a.jpg"}, {"JPEG", "a.jpg"}, {"jpg", "a.jpg"}, {"JpG", "a.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        for (const char* picture : {"a.png", "a.bmp", "a.jpg"}) {
+            fs::remove(dir.file(picture));
+        }
+        const ProgramRun run = RunExporter({"-q", "-f", c.format, "a.gat"}, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Sorted(dir.entries()), Sorted({"a.gat", c.picture}));
+    }
+    const Bytes jpeg = ReadBytes(dir.file("a.jpg"));
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8) << "a JPEG file";
+}
+
+// Two maps of one name in different folders get pictures of their own.
+TEST(ExporterTest, RecursiveWithAnOutputFolderKeepsTheFolderTree) {
+    const TempDir dir;
+    for (const char* folder : {"maps/a", "maps/b/deep"}) {
+        fs::create_directories(dir.path() / folder);
+    }
+    for (const char* name : {"maps/x.gat", "maps/a/x.gat", "maps/b/deep/x.gat"}) {
+        WriteBytes(dir.file(name), RandomMap(3, 3, 1));
+    }
+    ProgramRun run = RunExporter({"-q", "-r", "-o", "out", "maps"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "out")) {
+        if (entry.is_regular_file()) {
+            pictures.push_back(fs::relative(entry.path(), dir.path() / "out").string());
+        }
+    }
+    EXPECT_EQ(Sorted(pictures), (std::vector<std::string>{"a/x.png", "b/deep/x.png", "x.png"}));
+
+    // Without -r the folder given stands for its own maps, into the output folder itself.
+    run = RunExporter({"-q", "-f", "bmp", "-o", "flat", "maps/a", "maps/b/deep"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "maps/b/deep/x.gat: The picture flat/x.bmp is already written for maps/a/x.gat.\n");
+
+    // A folder of the tree that cannot be made fails its map, named by its picture.
+    fs::create_directory(dir.path() / "blocked-out");
+    WriteBytes(dir.file("blocked-out/a"), {'n', 'o'});
+    run = RunExporter({"-q", "-r", "-o", "blocked-out", "maps"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "maps/a/x.gat: blocked-out/a/x.png: Invalid filename (Not a directory)\n");
+    EXPECT_EQ(ReadText(dir.file("blocked-out/a")), "no");
+}
+
+TEST(ExporterTest, NoClobberKeepsPicturesThatAreThereAndCountsThemSkipped) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(4, 3, 1));
+    WriteBytes(dir.file("b.gat"), RandomMap(4, 3, 2));
+    WriteBytes(dir.file("a.png"), {'o', 'l', 'd'});
+    fs::create_symlink("nowhere", dir.file("c.png"));  // a dangling link is there too
+    WriteBytes(dir.file("c.gat"), RandomMap(4, 3, 3));
+
+    const ProgramRun run = RunExporter({"--no-clobber", "a.gat", "b.gat", "c.gat"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadText(dir.file("a.png")), "old");
+    EXPECT_TRUE(fs::is_symlink(dir.file("c.png")));
+    EXPECT_FALSE(QImage(QString::fromStdString(dir.file("b.png")), "png").isNull());
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(std::regex_match(Lines(run.err)[0],
+                                 std::regex(R"(1 map exported, 2 skipped, 0 failed in \d+\.\d s)")))
+        << run.err;
+
+    // The next run finds every picture there.
+    const ProgramRun again = RunExporter({"--no-clobber", "."}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.substr(0, 36), "0 maps exported, 3 skipped, 0 failed");
+}
+
+TEST(ExporterTest, DryRunNamesEachPictureAndWritesNothing) {
+    const TempDir dir;
+    fs::create_directories(dir.path() / "maps/sub");
+    WriteBytes(dir.file("maps/a.gat"), RandomMap(4, 3, 1));
+    WriteBytes(dir.file("maps/sub/b.gat"), RandomMap(4, 3, 2));
+    WriteBytes(dir.file("maps/a.jpg"), {'o', 'l', 'd'});
+    Bytes negative = RandomMap(2, 2, 3);
+    negative[13] = 0x80;
+    WriteBytes(dir.file("maps/bad.gat"), negative);
+    const auto everything = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            names.push_back(fs::relative(entry.path(), dir.path()).string());
+        }
+        return Sorted(names);
+    };
+    const std::vector<std::string> before = everything();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"--dry-run", "-r", "maps"}, "maps/a.png\nmaps/sub/b.png\n", 1},
+        {{"--dry-run", "-f", "jpg", "-r", "-o", "new/out", "maps"},
+         "new/out/a.jpg\nnew/out/sub/b.jpg\n",
+         1},
+        {{"--dry-run", "--no-clobber", "-f", "jpeg", "-r", "maps/sub", "maps/a.gat"},
+         "maps/sub/b.jpg\n",
+         0},
+        {{"--dry-run", "maps/a.gat", "maps/missing.gat", "maps/bad.gat"}, "maps/a.png\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProgramRun run = RunExporter(c.args, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(everything(), before);
+    }
+    // A map fails as it would before its cells are read.
+    const ProgramRun failed =
+        RunExporter({"--dry-run", "maps/missing.gat", "maps/bad.gat", "maps/a.gat"}, dir.path());
+    EXPECT_EQ(Lines(failed.err).at(0), "maps/missing.gat: File not found");
+    EXPECT_EQ(Lines(failed.err).at(1), "maps/bad.gat: Range check error");
+    EXPECT_EQ(Lines(failed.err).at(2).substr(0, 29), "1 map to export, 2 failed in ");
+}
+
+TEST(ExporterTest, InfoAsJsonHasALineForEveryMapThatFails) {
+    const TempDir dir;
+    fs::create_directory(dir.path() / "maps");
+    WriteBytes(dir.file("maps/a.gat"), GatWithTypes(1, 1, {1}));
+    Bytes negative = GatWithTypes(1, 1, {1});
+    negative[9] = 0x80;
+    WriteBytes(dir.file("maps/b.gat"), negative);
+    WriteBytes(dir.file("maps/c.gat"), {'G', 'R'});
+    const ProgramRun run =
+        RunExporter({"-q", "--info", "--json", "maps", "missing.gat"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[1], R"({"path":"maps/b.gat","error":"Range check error"})");
+    EXPECT_EQ(lines[2],
+              R"({"path":"maps/c.gat","error":"The file is too short for a map: 2 of the )"
+              R"(header's 14 bytes."})");
+    EXPECT_EQ(lines[3], R"({"path":"missing.gat","error":"File not found"})");
+    for (const std::string& line : lines) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    }
+    // Standard error still has its own line for each.
+    EXPECT_EQ(Lines(run.err).size(), 3u) << run.err;
+}
+
+// A terminal that takes no escape sequences, or no terminal, gets none; a real one gets the
+// bar, the share done and, once it can be told, the time left.
+TEST(ExporterTest, ProgressOnADumbTerminalHasNoEscapeSequences) {
+    const TempDir dir;
+    for (int i = 0; i < 6; ++i) {
+        WriteBytes(dir.file("m" + std::to_string(i) + ".gat"), RandomMap(40, 40, unsigned(i)));
+    }
+    const struct {
+        const char* term;
+        bool escapes;
+    } cases[] = {{"dumb", false}, {"", false}, {"xterm-256color", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const ProgramRun run = RunExporterOnTerminal({"-o", dir.file("out"), dir.path()}, c.term);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find('\033') != std::string::npos, c.escapes) << run.err;
+        EXPECT_NE(run.err.find("] 0/6 maps, 0%"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("6 maps exported, 0 failed in "), std::string::npos) << run.err;
+    }
+    const ProgramRun piped = RunExporter({"-o", dir.file("out"), dir.path()});
+    EXPECT_EQ(Lines(piped.err).size(), 1u) << piped.err;
+    EXPECT_EQ(piped.err.find_first_of("\033\r"), std::string::npos);
+}
+
+// Bytes that are not UTF-8 stay as they are on their way to the file system.
+TEST(ExporterTest, NamesThatAreNotUtf8NameTheirFiles) {
+    const TempDir dir;
+    const std::string map = "m\xff\xfe.gat", folder = "out\xe9";
+    WriteBytes(dir.file(map), RandomMap(3, 3, 1));
+    ProgramRun run = RunExporter({"-q", map, "-o", folder}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir.path() / folder / "m\xff\xfe.png"));
+
+    run = RunExporter({"-q", "--info", map}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("m\xEF\xBF\xBD\xEF\xBF\xBD.gat: header ", 0), 0u) << run.out;
+
+    // Shown with the replacement character, as everywhere else.
+    run = RunExporter({"-q", "gone\xff.gat", "-f", "gif\xff"}, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Lines(run.err).at(0),
+              "tessvale-export: Unknown format 'gif\xEF\xBF\xBD': choose png, bmp, jpeg or jpg.");
+    run = RunExporter({"-q", "gone\xff.gat"}, dir.path());
+    EXPECT_EQ(run.err, "gone\xEF\xBF\xBD.gat: File not found\n");
+    run = RunExporter({"--bo\x1b[2Jgus\xff", "a.gat"}, dir.path());
+    EXPECT_EQ(Lines(run.err).at(0), "tessvale-export: Unknown option 'bo?[2Jgus\xEF\xBF\xBD'.");
+}
+
+// Into a pipe as onto a terminal, a name can neither split a line nor drive the terminal;
+// JSON keeps its own escapes.
+TEST(ExporterTest, ControlCharactersInNamesShowAsQuestionMarksInText) {
+    const TempDir dir;
+    const std::string name = "two\nlines\x1b[31m\x7f\xc2\x9b.gat";
+    WriteBytes(dir.file(name), GatWithTypes(1, 1, {1}));
+    ProgramRun run = RunExporter({"-q", "--info", name, "gone\r.gat"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "two?lines?[31m??.gat: header 47 52 41 54 01 02; 1 x 1; types 1: 1; "
+              "barriers 1\n");
+    EXPECT_EQ(run.err, "gone?.gat: File not found\n");
+
+    run = RunExporter({"-q", "--info", "--json", name}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\"path\":\"two\\u000alines\\u001b[31m\x7f\xc2\x9b.gat\",", 0), 0u)
+        << run.out;
+}
+
+// A map that reads fine is not blamed for a picture that cannot be written.
+TEST(ExporterTest, AFailureOnThePicturesSideNamesThePicture) {
+    TESSVALE_REQUIRE_ROOT();
+    const TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir.path() / "ro");
+    fs::permissions(dir.path() / "ro", fs::perms(0555));
+    WriteBytes(dir.file("good.gat"), RandomMap(4, 4, 1));
+    fs::permissions(dir.file("good.gat"), fs::perms(0644));
+    AsUnprivileged([&] {
+        const ProgramRun run = RunExporter({"-q", "-o", "ro/", "good.gat"}, dir.path());
+        return run.status == 1 && run.err == "good.gat: ro/good.png: File access denied\n";
+    });
+    EXPECT_EQ(TempDirEntries(dir.path() / "ro"), std::vector<std::string>{});
+}
+
+TEST(ExporterTest, MessagesAddTheSystemsReason) {
+    const TempDir dir;
+    WriteBytes(dir.file("a.gat"), RandomMap(2, 2, 1));
+    fs::create_symlink("loop.gat", dir.file("loop.gat"));
+    ASSERT_EQ(::mkfifo(dir.file("z.gat").c_str(), 0644), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"loop.gat"}, "loop.gat: I/O error 40 (Too many levels of symbolic links)\n"},
+        {{"z.gat"}, "z.gat: File access denied (not a regular file)\n"},
+        {{"none/a.gat"}, "none/a.gat: Invalid filename (No such file or directory)\n"},
+        {{"missing.gat"}, "missing.gat: File not found\n"},
+        {{"-o", "a.gat", "a.gat"}, "tessvale-export: -o a.gat: not a folder\n"},
+        {{"--dry-run", "-o", "a.gat", "a.gat"}, "tessvale-export: -o a.gat: not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-q");
+        const ProgramRun run = RunExporter(args, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(ExporterTest, InfoSaysHowManyCellsAShortFileHolds) {
+    const TempDir dir;
+    // Row 0: 0, 1, 5; row 1: 1, 1, 0. The file ends inside the fifth cell's type.
+    Bytes bytes = GatWithTypes(3, 2, {0, 1, 5, 1, 1, 0});
+    bytes.resize(14 + 20 * 4 + 18);
+    WriteBytes(dir.file("short.gat"), bytes);
+    WriteBytes(dir.file("tiny.gat"), Bytes(bytes.begin(), bytes.begin() + 13));
+    WriteBytes(dir.file("empty.gat"), {});
+
+    ProgramRun run = RunExporter({"-q", "--info", "short.gat"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "short.gat: header 47 52 41 54 01 02; 3 x 2; holds 4 of 6 cells; types 0: 1, 1: 2, "
+              "5: 1; barriers 2\n");
+    run = RunExporter({"-q", "--info", "--json", "short.gat"}, dir.path());
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(object["cellsInFile"].toInt(), 4) << run.out;
+    EXPECT_EQ(object["types"].toObject(), (QJsonObject{{"0", 1}, {"1", 2}, {"5", 1}}));
+
+    // Too short for a header: an error, as an export says.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--info"}, std::vector<std::string>{}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"-q", "tiny.gat", "empty.gat"});
+        run = RunExporter(all, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "tiny.gat: The file is too short for a map: 13 of the header's 14 bytes.\n"
+                  "empty.gat: The file is too short for a map: 0 of the header's 14 bytes.\n");
+    }
+}
+
+TEST(ExporterTest, AShortFileExportsAsTheEditorShowsItWithItsWarning) {
+    const TempDir dir;
+    Bytes bytes = RandomMap(30, 20, 5);
+    bytes.resize(14 + 20 * 250 + 17);
+    WriteBytes(dir.file("cut.gat"), bytes);
+    const ProgramRun run = RunExporter({"-f", "bmp", "-z", "2", "cut.gat"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_EQ(err[0],
+              "cut.gat holds only 250 of its 30 x 20 cells; the missing cells were filled in.");
+    EXPECT_EQ(err[1].substr(0, 28), "1 map exported, 0 failed in ");
+    EXPECT_EQ(ReadBytes(dir.file("cut.bmp")),
+              EditorExport(dir.file("cut.gat"), PictureFormat::Bmp, 2, 0xFFFFFF, 0x646464));
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ Loaded LoadTheEditorsWay(const std::string& path) {
         return loaded;
     }
     loaded.cells = PictureCellsOf(loaded.map);
+    // The types of the cells the file holds, not of those made up after its end.
     std::map<std::uint32_t, std::uint64_t> counts;
-    const std::size_t count = std::size_t(loaded.map.width) * std::size_t(loaded.map.height);
+    const auto count = std::size_t(loaded.map.cellsInFile);
     for (std::size_t i = 0; i < count; ++i) {
         ++counts[loaded.map.tiles.row(0)[i].cellType];
     }
@@ -43,9 +44,20 @@ Loaded LoadTheEditorsWay(const std::string& path) {
     return loaded;
 }
 
+// A file too short for its header, which the editor opens all the same, is refused.
 void ExpectSameAsLoadMap(MapCellsReader& reader, const std::string& path) {
     const Loaded expected = LoadTheEditorsWay(path);
     MapCells cells;
+    if (const std::size_t size = ReadBytes(path).size(); !expected.error && size < 14) {
+        try {
+            reader.read(path, true, cells);
+            ADD_FAILURE() << "a file of " << size << " bytes is read";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), "The file is too short for a map: " + std::to_string(size) +
+                                        " of the header's 14 bytes.");
+        }
+        return;
+    }
     try {
         reader.read(path, true, cells);
     } catch (const std::exception& error) {
@@ -58,6 +70,7 @@ void ExpectSameAsLoadMap(MapCellsReader& reader, const std::string& path) {
     EXPECT_EQ(cells.header, expected.map.header);
     EXPECT_EQ(cells.width, expected.map.width);
     EXPECT_EQ(cells.height, expected.map.height);
+    EXPECT_EQ(cells.cellsInFile, expected.map.cellsInFile);
     EXPECT_EQ(cells.cells, expected.cells);
     EXPECT_EQ(cells.typeCounts, expected.typeCounts);
 }
@@ -139,18 +152,40 @@ TEST(MapCellsReaderTest, LargeMapsOverManyBlocksInAnyOrderOfSizes) {
     }
 }
 
-TEST(MapCellsReaderTest, RefusesWhatLoadMapRefusesForMemory) {
-    // 100 x 100 cells of 44 bytes: the grid's exact size, and a byte less, as the limit.
+// The reader holds one byte a cell, not the editor's grid of 44-byte cells: a map the editor
+// could not hold is read, and only one too large for the reader itself is refused.
+TEST(MapCellsReaderTest, ChecksOnlyWhatItHoldsAgainstTheMemoryLeft) {
     const TempDir dir;
     const std::string path = dir.file("map.gat");
-    WriteBytes(path, Map(100, 100, 20));
-    const std::uint64_t grid = 100 * 100 * sizeof(TTile);
+    WriteBytes(path, Map(300, 200, 20));
+    const std::uint64_t cells = 300 * 200, block = 6553 * 20;  // the reader's block of cells
+    const std::uint64_t editorsGrid = cells * sizeof(TTile);
+    const struct {
+        std::uint64_t limit;
+        bool read;
+    } cases[] = {
+        {editorsGrid - 1, true},
+        {cells + block, true},
+        {cells + block - 1, false},
+        {cells / 2, false},
+    };
     MapCellsReader reader;
-    for (const std::uint64_t limit : {grid, grid - 1}) {
-        SCOPED_TRACE(limit);
-        SetMemoryLimitForTesting(limit);
-        ExpectSameAsLoadMap(reader, path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        SetMemoryLimitForTesting(c.limit);
+        MapCells map;
+        try {
+            reader.read(path, true, map);
+            EXPECT_TRUE(c.read);
+            EXPECT_EQ(map.cells.size(), cells);
+        } catch (const EOutOfMemory&) {
+            EXPECT_FALSE(c.read);
+        }
     }
+    SetMemoryLimitForTesting(0);
+    TTessvaleMap loaded;
+    SetMemoryLimitForTesting(editorsGrid - 1);
+    EXPECT_THROW(LoadMap(path, loaded), EOutOfMemory) << "the editor could not hold it";
     SetMemoryLimitForTesting(0);
 }
 

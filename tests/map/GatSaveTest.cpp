@@ -86,13 +86,14 @@ TEST(SaveMap, CellsWhoseFlagChangedTakeTheirNewStateAndLoadBackInIt) {
     map.tiles[0][1].blocked = false;  // already open: keeps 259
 
     SaveMap(map, dir.file("out.gat"));
-    // The shared grid shows the saved state in cellTypeCopy; cellType keeps the loaded type.
-    EXPECT_EQ(map.tiles[0][0].cellTypeCopy, 1);
-    EXPECT_EQ(map.tiles[0][1].cellTypeCopy, 0);
-    EXPECT_EQ(map.tiles[0][0].cellType, 5u);
+    const std::vector<std::uint32_t> expected = {1, 0, 1, 259, 1, 0};
+    EXPECT_EQ(ReadBytes(dir.file("out.gat")), GatWithTypes(3, 2, expected))
+        << "each cell's new type, every other byte as loaded";
+    EXPECT_EQ(map.tiles[0][0].cellType, 5u) << "the map in memory keeps the loaded type";
+    SaveMap(map, dir.file("again.gat"));
+    EXPECT_EQ(ReadBytes(dir.file("again.gat")), ReadBytes(dir.file("out.gat")));
 
     const TTessvaleMap back = Load(dir.file("out.gat"));
-    const std::uint32_t expected[] = {1, 0, 1, 259, 1, 0};
     for (int i = 0; i < 6; ++i) {
         const TTile& tile = back.tiles[i % 3][i / 3];
         EXPECT_EQ(tile.cellType, expected[i]) << "cell " << i;

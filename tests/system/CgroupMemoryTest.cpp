@@ -21,13 +21,17 @@ constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 // A fake /sys/fs/cgroup: each entry is a control file below the root and its text.
 using Tree = std::vector<std::pair<std::string, std::string>>;
 
-std::uint64_t LeftIn(const Tree& tree, const std::string& membership) {
-    TempDir root;
+void Write(const TempDir& root, const Tree& tree) {
     for (const auto& [path, text] : tree) {
         const auto file = root.path() / path;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text << "\n";
     }
+}
+
+std::uint64_t LeftIn(const Tree& tree, const std::string& membership) {
+    TempDir root;
+    Write(root, tree);
     return CgroupMemoryLeft(root.path().string(), membership);
 }
 
@@ -93,9 +97,48 @@ TEST(CgroupMemory, TheTightestLevelCounts) {
     }
 }
 
+// Limits far below what this machine has, so the figure can only come from the group.
 TEST(CgroupMemory, CapsTheMemoryCheck) {
-    EXPECT_LE(AvailableMemoryBytes(), CgroupMemoryLeft());
-    EXPECT_GT(AvailableMemoryBytes(), 0u);
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    ASSERT_GT(AvailableMemoryBytes(), 200 * MiB) << "the machine itself leaves too little";
+    struct Case {
+        const char* what;
+        Tree tree;
+        std::string membership;
+        std::uint64_t left;
+    } cases[] = {
+        {"v2, the process's own group",
+         {{"app/memory.max", std::to_string(100 * MiB)},
+          {"app/memory.current", std::to_string(36 * MiB)}},
+         "0::/app\n",
+         64 * MiB},
+        {"v2, a parent's limit",
+         {{"app/memory.max", "max"},
+          {"memory.max", std::to_string(150 * MiB)},
+          {"memory.current", std::to_string(50 * MiB)}},
+         "0::/app\n",
+         100 * MiB},
+        {"v1, its cache counted free",
+         {{"memory/c/memory.limit_in_bytes", std::to_string(80 * MiB)},
+          {"memory/c/memory.usage_in_bytes", std::to_string(60 * MiB)},
+          {"memory/c/memory.stat", "total_inactive_file " + std::to_string(10 * MiB)}},
+         "3:memory:/c\n",
+         30 * MiB},
+        {"a group with nothing left",
+         {{"memory.max", "4096"}, {"memory.current", "8192"}},
+         "0::/\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        Write(root, c.tree);
+        SetCgroupTreeForTesting(root.path().string(), c.membership);
+        EXPECT_EQ(AvailableMemoryBytes(), c.left);
+        EXPECT_EQ(FitsInMemory(c.left + 9 * MiB), false);
+        SetCgroupTreeForTesting({}, {});
+    }
+    EXPECT_GT(AvailableMemoryBytes(), 200 * MiB) << "the machine's own tree once more";
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// Runs GoogleTest inside the application object, as GuiTestMain does, with glibc's cache of
+// freed blocks per thread turned off: mallinfo2() then counts exactly the blocks in use. glibc
+// reads the setting only as a program starts, so the program starts itself again with it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TessvaleApplication.h"
+
+int main(int argc, char** argv) {
+    constexpr const char* kNoThreadCache = "glibc.malloc.tcache_count=0";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr || std::strstr(tunables, kNoThreadCache) == nullptr) {
+        const std::string value =
+            tunables != nullptr ? std::string(tunables) + ":" + kNoThreadCache : kNoThreadCache;
+        ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("execv /proc/self/exe");
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    tessvale::TessvaleApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
