@@ -1,11 +1,42 @@
-# The Debian package: both programs, the desktop entry, the icons, the MIME type and the
-# manual page, made by CPack from an installed build (scripts/package).
+# The Debian package: both programs, the desktop entry, the AppStream metainfo, the icons, the
+# MIME type, the manual pages, the copyright and the changelog, made by CPack from an
+# installed build (scripts/package).
+
+# /usr/share/doc/tessvale: the copyright in Debian's machine-readable form, and NEWS.md as
+# the changelog of a native package (changelog.gz, compressed as dh_compress does).
+set(docDir ${CMAKE_INSTALL_DATADIR}/doc/tessvale)
+configure_file(${PROJECT_SOURCE_DIR}/resources/copyright.in copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${docDir})
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND awk -v package=tessvale -v maintainer=${TESSVALE_CONTACT}
+          -f ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.awk ${PROJECT_SOURCE_DIR}/NEWS.md
+          > changelog
+  COMMAND gzip -9 -n -f changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.awk
+  VERBATIM)
+add_custom_target(tessvale-changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION ${docDir})
+
+# Stripped as dh_strip strips: no symbols, and none of the compiler's notes either.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tessvale tessvale-export)
+      execute_process(
+        COMMAND ${CMAKE_STRIP} --strip-unneeded --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tessvale")
-set(CPACK_PACKAGE_CONTACT "Tessvale developers <tessvale@localhost>")
+# The maintainer is chosen when the package is made, from the packager's DEBFULLNAME and
+# DEBEMAIL (PackageMaintainer.cmake).
+set(CPACK_PACKAGE_CONTACT "${TESSVALE_CONTACT}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageMaintainer.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the cell grid of .gat map files")
 # The summary is the first line of the description; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

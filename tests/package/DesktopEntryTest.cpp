@@ -1,4 +1,5 @@
-// The desktop entry and the MIME type that let a file manager open a map with the editor.
+// The desktop entry and the MIME type that let a file manager open a map with the editor, and
+// the AppStream metainfo that lists it in software centres.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ namespace tessvale::testing {
 namespace {
 
 const std::string kResources = TESSVALE_RESOURCES;
+const std::string kAppId = TESSVALE_APP_ID;
+const std::string kDesktopEntry = kResources + "/" + kAppId + ".desktop";
 
 std::string Text(const std::string& path) {
     std::ifstream in(path);
@@ -20,13 +23,13 @@ std::string Text(const std::string& path) {
 }
 
 TEST(DesktopEntryTest, PassesDesktopFileValidateWithoutAWord) {
-    const ProgramRun run = RunProgram({"desktop-file-validate", kResources + "/tessvale.desktop"});
+    const ProgramRun run = RunProgram({"desktop-file-validate", kDesktopEntry});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "") << "errors, warnings and hints all count";
 }
 
 TEST(DesktopEntryTest, OpensTheFileItIsGivenAndNamesTheMapType) {
-    const std::string entry = Text(kResources + "/tessvale.desktop");
+    const std::string entry = Text(kDesktopEntry);
     EXPECT_NE(entry.find("\nExec=tessvale %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nMimeType=application/x-gat;\n"), std::string::npos) << entry;
 }
@@ -49,6 +52,29 @@ TEST(DesktopEntryTest, MimeTypeCoversGatNamesAndTheGratMagic) {
     const std::string magic = Text(dir.file("magic"));
     EXPECT_NE(magic.find(std::string("[50:application/x-gat]\n>0=\0\4GRAT\n", 33)),
               std::string::npos);
+}
+
+TEST(MetainfoTest, PassesAppstreamValidation) {
+    const ProgramRun run = RunProgram({"appstreamcli", "validate", "--no-net", TESSVALE_METAINFO});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    // Errors and warnings fail the run; infos ("I: ...") would not, and are not wanted either.
+    EXPECT_EQ(("\n" + run.out).find("\nI: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Validation was successful"), std::string::npos) << run.out;
+}
+
+TEST(MetainfoTest, NamesTheDesktopEntryTheMapTypeAndTheLicence) {
+    // The ID is the desktop entry's name without ".desktop", as software centres match them.
+    const std::string metainfo = Text(TESSVALE_METAINFO);
+    for (const std::string& part :
+         {"<id>" + kAppId + "</id>",
+          "<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>",
+          std::string("<binary>tessvale</binary>"),
+          std::string("<mediatype>application/x-gat</mediatype>"),
+          std::string("<project_license>MIT</project_license>"),
+          std::string("<screenshot type=\"default\">")}) {
+        EXPECT_NE(metainfo.find(part), std::string::npos) << part << "\n" << metainfo;
+    }
+    EXPECT_TRUE(std::filesystem::exists(kDesktopEntry));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +17,27 @@ namespace tessvale::testing {
 namespace {
 
 const std::string kDeb = TESSVALE_PACKAGE_FOLDER "/tessvale_1.0.1.0_amd64.deb";
+// The packager MakePackage.cmake names, as DEBFULLNAME and DEBEMAIL.
+const std::string kTestPackager = "Tessvale Test Packager <packager@example.org>";
+
+std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The package unpacked into a scratch folder: unpacked, not installed, so the tests leave the
+// machine as it was.
+class UnpackedPackage {
+public:
+    UnpackedPackage() {
+        const ProgramRun run = RunProgram({"dpkg-deb", "-x", kDeb, root_.path().string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    std::string file(const std::string& path) const { return root_.file(path); }
+
+private:
+    TempDir root_;
+};
 
 // `dpkg-deb -f`: every field, by name.
 std::map<std::string, std::string> Fields() {
@@ -43,9 +66,13 @@ TEST(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
     } files[] = {
         {"./usr/bin/tessvale", "-rwxr-xr-x root/root"},
         {"./usr/bin/tessvale-export", "-rwxr-xr-x root/root"},
-        {"./usr/share/applications/tessvale.desktop", "-rw-r--r-- root/root"},
+        {"./usr/share/applications/org.tessvale.Tessvale.desktop", "-rw-r--r-- root/root"},
+        {"./usr/share/metainfo/org.tessvale.Tessvale.metainfo.xml", "-rw-r--r-- root/root"},
         {"./usr/share/mime/packages/tessvale-gat.xml", "-rw-r--r-- root/root"},
+        {"./usr/share/man/man1/tessvale.1.gz", "-rw-r--r-- root/root"},
         {"./usr/share/man/man1/tessvale-export.1.gz", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/tessvale/copyright", "-rw-r--r-- root/root"},
+        {"./usr/share/doc/tessvale/changelog.gz", "-rw-r--r-- root/root"},
         {"./usr/share/icons/hicolor/16x16/apps/tessvale.png", "-rw-r--r-- root/root"},
         {"./usr/share/icons/hicolor/48x48/apps/tessvale.png", "-rw-r--r-- root/root"},
         {"./usr/share/icons/hicolor/256x256/apps/tessvale.png", "-rw-r--r-- root/root"},
@@ -72,7 +99,7 @@ TEST(PackageTest, FieldsNameThePackageAndTheLibrariesItNeeds) {
     EXPECT_EQ(fields.at("Version"), "1.0.1.0");
     EXPECT_EQ(fields.at("Architecture"), "amd64");
     EXPECT_EQ(fields.at("Section"), "graphics");
-    EXPECT_FALSE(fields.at("Maintainer").empty());
+    EXPECT_EQ(fields.at("Maintainer"), kTestPackager);
     // A summary line, then a longer text that speaks of both programs.
     const std::string& description = fields.at("Description");
     EXPECT_EQ(description.substr(0, description.find('\n')),
@@ -88,15 +115,121 @@ TEST(PackageTest, FieldsNameThePackageAndTheLibrariesItNeeds) {
 }
 
 TEST(PackageTest, InstallsIntoAFolderWithWorkingPrograms) {
-    // Unpacked, not installed: the test leaves the machine as it was.
-    const TempDir root;
-    ProgramRun run = RunProgram({"dpkg-deb", "-x", kDeb, root.path().string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    run = RunProgram({root.file("usr/bin/tessvale-export"), "--version"});
+    const UnpackedPackage root;
+    ProgramRun run = RunProgram({root.file("usr/bin/tessvale-export"), "--version"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "tessvale-export 1.0.1.0\n");
-    run = RunProgram({"gzip", "-t", root.file("usr/share/man/man1/tessvale-export.1.gz")});
+    run = RunProgram({root.file("usr/bin/tessvale"), "--version"});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Tessvale 1.0.1.0\n");
+}
+
+TEST(PackageTest, LintianFindsNoErrorOrWarning) {
+    const ProgramRun run = RunProgram({"lintian", "--fail-on", "error,warning", kDeb});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+    }
+}
+
+TEST(PackageTest, ProgramsAreHardenedAndStrippedAsDebianBuildsThem) {
+    const UnpackedPackage root;
+    for (const char* program : {"usr/bin/tessvale", "usr/bin/tessvale-export"}) {
+        SCOPED_TRACE(program);
+        const std::string path = root.file(program);
+        // Relocations read-only after start-up (-z relro), and all of them bound then (-z now).
+        const ProgramRun segments = RunProgram({"readelf", "--wide", "--segments", path});
+        EXPECT_NE(segments.out.find("GNU_RELRO"), std::string::npos) << segments.out;
+        const ProgramRun dynamic = RunProgram({"readelf", "--wide", "--dynamic", path});
+        EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
+        // The stack protector and _FORTIFY_SOURCE's checked functions.
+        const ProgramRun symbols = RunProgram({"readelf", "--wide", "--dyn-syms", path});
+        EXPECT_NE(symbols.out.find("__stack_chk_fail"), std::string::npos);
+        EXPECT_NE(symbols.out.find("_chk@"), std::string::npos) << "no fortified function";
+        // What dh_strip leaves: no symbol table, no debug information, no compiler notes.
+        const ProgramRun sections = RunProgram({"readelf", "--wide", "--section-headers", path});
+        ASSERT_EQ(sections.status, 0) << sections.err;
+        for (const char* section : {" .symtab ", " .comment ", " .note ", " .debug_info "}) {
+            EXPECT_EQ(sections.out.find(section), std::string::npos) << section;
+        }
+    }
+}
+
+TEST(PackageTest, CarriesTheCopyrightAndTheChangelogAsDebianReadsThem) {
+    const UnpackedPackage root;
+    const std::string copyright = Text(root.file("usr/share/doc/tessvale/copyright"));
+    EXPECT_TRUE(copyright.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << copyright;
+    for (const char* line : {"\nFiles: *\n", "\nCopyright: 2026 The Tessvale developers\n",
+                             "\nLicense: Expat\n Permission is hereby granted"}) {
+        EXPECT_NE(copyright.find(line), std::string::npos) << line;
+    }
+    // The changelog as Debian's own parser reads it: the release of this package, newest first.
+    ProgramRun run = RunProgram({"gzip", "-dc", root.file("usr/share/doc/tessvale/changelog.gz")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("tessvale (1.0.1.0) unstable; urgency=medium\n")) << run.out;
+    EXPECT_NE(run.out.find("  * Undo and redo"), std::string::npos) << run.out;
+    const TempDir scratch;
+    std::ofstream(scratch.file("changelog")) << run.out;
+    run = RunProgram(
+        {"dpkg-parsechangelog", "-l", scratch.file("changelog"), "--show-field", "Version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1.0.1.0\n");
+}
+
+TEST(PackageTest, CompressesItsFilesAsDhCompressDoes) {
+    // gzip -9n: the best compression, and neither the file's name nor its time in the header,
+    // so the same sources give the same package.
+    const UnpackedPackage root;
+    for (const char* file :
+         {"usr/share/doc/tessvale/changelog.gz", "usr/share/man/man1/tessvale.1.gz",
+          "usr/share/man/man1/tessvale-export.1.gz"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = Text(root.file(file));
+        ASSERT_GE(bytes.size(), 10u);
+        EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08", 3));
+        EXPECT_EQ(bytes[3] & 0x08, 0) << "the file's name is stored";
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a time is stored";
+        EXPECT_EQ(bytes[8], 2) << "not compressed with -9";
+    }
+}
+
+// The maintainer cpack puts in the package, from the packager's environment.
+std::string MaintainerFor(const std::vector<std::string>& environment) {
+    std::vector<std::string> args = {"env", "-u", "DEBEMAIL", "-u", "DEBFULLNAME"};
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.insert(args.end(), {TESSVALE_CMAKE, "-DCPACK_PACKAGE_CONTACT=" TESSVALE_CONTACT,
+                             "-DSCRIPT=" TESSVALE_SOURCE_DIR "/cmake/PackageMaintainer.cmake", "-P",
+                             TESSVALE_SOURCE_DIR "/tests/package/PrintMaintainer.cmake"});
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+TEST(PackageTest, MaintainerIsThePackagerAsDebianToolsNameThem) {
+    const struct {
+        std::vector<std::string> environment;
+        std::string maintainer;
+    } cases[] = {
+        {{}, TESSVALE_CONTACT},
+        {{"DEBFULLNAME=Ada Packer", "DEBEMAIL=ada@example.org"}, "Ada Packer <ada@example.org>"},
+        {{"DEBEMAIL=Ada Packer <ada@example.org>"}, "Ada Packer <ada@example.org>"},
+        // DEBFULLNAME wins over the name in DEBEMAIL, as dch has it.
+        {{"DEBFULLNAME=Ada P.", "DEBEMAIL=Ada Packer <ada@example.org>"},
+         "Ada P. <ada@example.org>"},
+        // No name to go with the address, an address that reaches no one, or one that would
+        // add a line to the control file: the project's own address.
+        {{"DEBEMAIL=ada@example.org"}, TESSVALE_CONTACT},
+        {{"DEBFULLNAME=root", "DEBEMAIL=root@localhost"}, TESSVALE_CONTACT},
+        {{"DEBFULLNAME=Ada\nDepends: evil", "DEBEMAIL=ada@example.org"}, TESSVALE_CONTACT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maintainer);
+        EXPECT_EQ(MaintainerFor(c.environment), c.maintainer + "\n");
+    }
+    EXPECT_EQ(std::string(TESSVALE_CONTACT).find("localhost"), std::string::npos);
 }
 
 }  // namespace
