@@ -34,18 +34,8 @@ Palette CellTypesPalette(TColor open, TColor barrier) {
 }
 
 PictureCells TypeCellsOf(const TTessvaleMap& map) {
-    PictureCells cells(std::size_t(map.width) * std::size_t(map.height));
-    if (map.width == 0) {
-        return cells;  // no columns: no rows to visit, however many the map claims
-    }
-    auto* out = cells.data();
-    for (int r = 0; r < map.height; ++r) {
-        const TTile* row = map.tiles.row(std::size_t(map.height - 1 - r));
-        for (int x = 0; x < map.width; ++x) {
-            *out++ = CellClassOf(SavedCellType(row[x]));
-        }
-    }
-    return cells;
+    return CellsInPictureOrder(map,
+                               [](const TTile& tile) { return CellClassOf(SavedCellType(tile)); });
 }
 
 }  // namespace tessvale

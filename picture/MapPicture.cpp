@@ -108,18 +108,7 @@ DrawRowFunction DrawRowAvx2IfSupported() {
 }
 
 PictureCells PictureCellsOf(const TTessvaleMap& map) {
-    PictureCells cells(std::size_t(map.width) * std::size_t(map.height));
-    if (map.width == 0) {
-        return cells;  // no columns: no rows to visit, however many the map claims
-    }
-    auto* out = cells.data();
-    for (int r = 0; r < map.height; ++r) {
-        const TTile* row = map.tiles.row(std::size_t(map.height - 1 - r));
-        for (int x = 0; x < map.width; ++x) {
-            *out++ = row[x].blocked ? 1 : 0;
-        }
-    }
-    return cells;
+    return CellsInPictureOrder(map, [](const TTile& tile) { return std::uint8_t(tile.blocked); });
 }
 
 // Large pictures sit in memory aligned for transparent huge pages: the first touch of a

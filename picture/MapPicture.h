@@ -20,6 +20,23 @@ using PictureCells = std::vector<std::uint8_t>;
 // The two-colour view's cells: 1 for a barrier and 0 for open ground.
 PictureCells PictureCellsOf(const TTessvaleMap& map);
 
+// One byte a cell, classOf(tile), in the same picture order.
+template <class ClassOf>
+PictureCells CellsInPictureOrder(const TTessvaleMap& map, ClassOf classOf) {
+    PictureCells cells(std::size_t(map.width) * std::size_t(map.height));
+    if (map.width == 0) {
+        return cells;  // no columns: no rows to visit, however many the map claims
+    }
+    auto* out = cells.data();
+    for (int r = 0; r < map.height; ++r) {
+        const TTile* row = map.tiles.row(std::size_t(map.height - 1 - r));
+        for (int x = 0; x < map.width; ++x) {
+            *out++ = classOf(row[x]);
+        }
+    }
+    return cells;
+}
+
 // A picture of width x height pixels in Format_RGB32, its pixels not yet drawn. Sizes are
 // taken in 64 bits: a picture that no QImage can hold or that the machine has no memory for
 // raises EOutOfMemory before anything is allocated.
