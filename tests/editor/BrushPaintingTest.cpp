@@ -14,8 +14,6 @@
 namespace tessvale::testing {
 namespace {
 
-using Picture = std::vector<std::string>;  // picture rows from the top, '#' for a barrier
-
 class BrushPaintingTest : public EditorTest {
 protected:
     // Opens a map of open cells, or of barriers; a map painted before is dropped.
@@ -39,18 +37,6 @@ protected:
     void click(Qt::MouseButton button, QPoint viewPoint) {
         press(button, viewPoint);
         release(button, viewPoint);
-    }
-
-    Picture cells() const {
-        Picture rows;
-        for (int r = 0; r < window->map.height; ++r) {
-            std::string row;
-            for (int c = 0; c < window->map.width; ++c) {
-                row += cellAt(c, r).blocked ? '#' : '.';
-            }
-            rows.push_back(row);
-        }
-        return rows;
     }
 
     QString status() const { return window->statusBar->panelText(1); }

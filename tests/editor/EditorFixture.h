@@ -7,10 +7,14 @@
 #include <QAbstractScrollArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSettings>
 #include <QTest>
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Dialogs.h"
 #include "GatBytes.h"
@@ -70,6 +74,24 @@ private:
         Answer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+};
+
+// A map or a picture as rows from the top: '#' a barrier, '.' open ground, a digit a type.
+using Picture = std::vector<std::string>;
+
+// Every region the view's surface paints, from the moment it is watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* surface) { surface->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
     }
 };
 
@@ -138,6 +160,19 @@ protected:
     const TTile& cellAt(int column, int pictureRow) const {
         return window->map
             .tiles[std::size_t(column)][std::size_t(window->map.height - 1 - pictureRow)];
+    }
+
+    // The map as rows of the picture from the top, '#' for a barrier and '.' for open ground.
+    Picture cells() const {
+        Picture rows;
+        for (int r = 0; r < window->map.height; ++r) {
+            std::string row;
+            for (int c = 0; c < window->map.width; ++c) {
+                row += cellAt(c, r).blocked ? '#' : '.';
+            }
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     // True when every pixel of mapImage shows its cell in the current colours.

@@ -21,23 +21,6 @@
 namespace tessvale::testing {
 namespace {
 
-using Picture = std::vector<std::string>;  // picture rows from the top: '#' barrier, '5' type 5
-
-// Every region the view's surface paints, from the moment it is watched.
-class PaintWatcher : public QObject {
-public:
-    explicit PaintWatcher(QWidget* surface) { surface->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-
 std::vector<std::uint32_t> TypesOf(const Picture& picture) {
     const std::size_t height = picture.size(), width = picture[0].size();
     std::vector<std::uint32_t> types(width * height);
@@ -88,17 +71,6 @@ protected:
         release(button, to);
     }
 
-    Picture cells() const {
-        Picture rows;
-        for (int r = 0; r < window->map.height; ++r) {
-            std::string row;
-            for (int c = 0; c < window->map.width; ++c) {
-                row += cellAt(c, r).blocked ? '#' : '.';
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
     std::size_t steps() const { return window->document.history().steps(); }
 
     QToolButton* buttonOf(QAction* action) const {

@@ -10,21 +10,6 @@
 namespace tessvale::testing {
 namespace {
 
-// Every region the view's surface paints, from the moment it is watched.
-class PaintWatcher : public QObject {
-public:
-    explicit PaintWatcher(QWidget* surface) { surface->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-
 class UndoRedoTest : public EditorTest {
 protected:
     void SetUp() override {
