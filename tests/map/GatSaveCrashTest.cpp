@@ -14,28 +14,15 @@ namespace {
 
 using testing::Fixture;
 using testing::ForEachCrashPoint;
+using testing::kWriteCases;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
+using testing::WriteCaseTest;
 
-struct SaveCase {
-    bool unnamed;    // O_TMPFILE, or the named temporary file of file systems without it
-    bool replacing;  // a map is there already
-};
+class SaveMapCrashPoints : public WriteCaseTest {};
 
-class SaveMapCrashPoints : public ::testing::TestWithParam<SaveCase> {
-protected:
-    void SetUp() override { SetUnnamedTemporaryFilesForTesting(GetParam().unnamed); }
-    void TearDown() override { SetUnnamedTemporaryFilesForTesting(true); }
-};
-
-std::string NameOf(const SaveCase& c) {
-    return std::string(c.unnamed ? "Unnamed" : "Named") + (c.replacing ? "Replace" : "FirstWrite");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SaveMapCrashPoints,
-                         ::testing::Values(SaveCase{true, false}, SaveCase{true, true},
-                                           SaveCase{false, false}, SaveCase{false, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, SaveMapCrashPoints, kWriteCases,
                          [](const auto& info) { return NameOf(info.param); });
 
 // A save killed before any one of its file-system calls leaves the old map or the new one,

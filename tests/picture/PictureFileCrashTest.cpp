@@ -15,28 +15,15 @@ namespace tessvale {
 namespace {
 
 using testing::ForEachCrashPoint;
+using testing::kWriteCases;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
+using testing::WriteCaseTest;
 
-struct ExportCase {
-    bool unnamed;    // O_TMPFILE, or the named temporary file of file systems without it
-    bool replacing;  // a picture is there already
-};
+class PictureExportCrashPoints : public WriteCaseTest {};
 
-class PictureExportCrashPoints : public ::testing::TestWithParam<ExportCase> {
-protected:
-    void SetUp() override { SetUnnamedTemporaryFilesForTesting(GetParam().unnamed); }
-    void TearDown() override { SetUnnamedTemporaryFilesForTesting(true); }
-};
-
-std::string NameOf(const ExportCase& c) {
-    return std::string(c.unnamed ? "Unnamed" : "Named") + (c.replacing ? "Replace" : "FirstWrite");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PictureExportCrashPoints,
-                         ::testing::Values(ExportCase{true, false}, ExportCase{true, true},
-                                           ExportCase{false, false}, ExportCase{false, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, PictureExportCrashPoints, kWriteCases,
                          [](const auto& info) { return NameOf(info.param); });
 
 PictureCells RandomCells(int width, int height, unsigned seed) {

@@ -7,12 +7,35 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <string_view>
 
 #include "ChildProcess.h"
 #include "FileCallSeam.h"
+#include "FileIo.h"
 
 namespace tessvale::testing {
+
+// The four ways a write runs: with an unnamed temporary file (O_TMPFILE) or the named one of
+// file systems without it, and onto no file yet or over one that is there.
+struct WriteCase {
+    bool unnamed;
+    bool replacing;
+};
+
+inline std::string NameOf(const WriteCase& c) {
+    return std::string(c.unnamed ? "Unnamed" : "Named") + (c.replacing ? "Replace" : "FirstWrite");
+}
+
+inline const auto kWriteCases = ::testing::Values(WriteCase{true, false}, WriteCase{true, true},
+                                                  WriteCase{false, false}, WriteCase{false, true});
+
+// A crash-point suite runs each case with the writer's temporary files of that kind.
+class WriteCaseTest : public ::testing::TestWithParam<WriteCase> {
+protected:
+    void SetUp() override { SetUnnamedTemporaryFilesForTesting(GetParam().unnamed); }
+    void TearDown() override { SetUnnamedTemporaryFilesForTesting(true); }
+};
 
 // Runs write in a child killed before its first, second, ... file-system call, calling
 // afterEach(point) after each crash, until a run goes through to the end; then calls
