@@ -9,6 +9,7 @@
 #include "CrashPoints.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
+#include "RandomCells.h"
 #include "TempDir.h"
 
 namespace tessvale {
@@ -16,6 +17,7 @@ namespace {
 
 using testing::ForEachCrashPoint;
 using testing::kWriteCases;
+using testing::RandomCells;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -25,15 +27,6 @@ class PictureExportCrashPoints : public WriteCaseTest {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureExportCrashPoints, kWriteCases,
                          [](const auto& info) { return NameOf(info.param); });
-
-PictureCells RandomCells(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    PictureCells cells(std::size_t(width) * std::size_t(height));
-    for (auto& cell : cells) {
-        cell = std::uint8_t(random() % 3 == 0);
-    }
-    return cells;
-}
 
 std::vector<unsigned char> Png(const CellPicture& picture) {
     MemorySink sink;

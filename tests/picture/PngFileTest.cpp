@@ -14,21 +14,15 @@
 #include "Errors.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
+#include "RandomCells.h"
 #include "TempDir.h"
 
 namespace tessvale {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::RandomCells;
 
-PictureCells RandomCells(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    PictureCells cells(std::size_t(width) * std::size_t(height));
-    for (auto& cell : cells) {
-        cell = std::uint8_t(random() % 3 == 0);
-    }
-    return cells;
-}
+using Bytes = std::vector<std::uint8_t>;
 
 Bytes Png(const CellPicture& picture) {
     MemorySink sink;
