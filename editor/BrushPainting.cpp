@@ -19,14 +19,14 @@
 
 namespace tessvale {
 
-namespace {
-
-// The button decides what is painted, whatever the colours look like.
-PaintValue ValueOf(Qt::MouseButton button) {
-    return PaintValue{button == Qt::RightButton};
+// The button decides what is painted, whatever the colours look like: the right button a
+// wall, the left one open ground, or in the types view the type chosen to paint.
+PaintValue TfInterface::paintValueOf(Qt::MouseButton button) const {
+    if (button == Qt::RightButton) {
+        return PaintValue{1};
+    }
+    return PaintValue{document.view() == CellView::Types ? paintType : std::uint8_t(0)};
 }
-
-}  // namespace
 
 // The pointer's cell, from the image point: truncated toward zero, as the brush always took it.
 QPoint TfInterface::pointerCell(QPoint viewPoint) const {
@@ -45,7 +45,7 @@ void TfInterface::mapDisplayMouseDown(Qt::MouseButton button, int X, int Y,
         document.beginStroke();
     }
     (button == Qt::LeftButton ? paintingOpen : paintingBarrier) = true;
-    tools_->current().press(pointerCell(QPoint(X, Y)), ValueOf(button), modifiers);
+    tools_->current().press(pointerCell(QPoint(X, Y)), paintValueOf(button), modifiers);
     showPaintedCells();
     showPreview(QPoint(X, Y));
 }
@@ -57,13 +57,13 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
     const QPoint p = mapDisplay->viewToImage(QPoint(X, Y));
     // Capped at the width and the height themselves, with no lower cap: beyond the
     // picture's right or bottom edge the panel shows the map's size.
-    const int column = std::min(map.width, p.x() / zoom);
-    const int row = std::min(map.height, p.y() / zoom);
+    const int column = std::min(document.width(), p.x() / zoom);
+    const int row = std::min(document.height(), p.y() / zoom);
     statusBar->setPanelText(1, QString("%1,%2").arg(column).arg(row));
     if (paintingOpen || paintingBarrier) {
         // With both buttons held, the drag paints open.
         tools_->current().move(pointerCell(QPoint(X, Y)),
-                               ValueOf(paintingOpen ? Qt::LeftButton : Qt::RightButton));
+                               paintValueOf(paintingOpen ? Qt::LeftButton : Qt::RightButton));
         showPaintedCells();
     }
     showPreview(QPoint(X, Y));
@@ -139,31 +139,28 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& targe
     if (width <= 0 || height <= 0) {
         return;
     }
-    const bool newBlocked = color != openColor;
+    const PaintValue value{std::uint8_t(color != openColor ? 1 : 0)};
     // The brush grows right and down in the picture from the start cell, clipped to the map.
     const int c = std::clamp(imagePoint.x() / zoom, 0, width - 1);
     const int r = std::clamp(imagePoint.y() / zoom, 0, height - 1);
-    target.paintBlock(QRect(c, r, brushSize, brushSize), newBlocked);
+    target.paintBlock(QRect(c, r, brushSize, brushSize), value);
     showPaintedCells();
 }
 
-// The document tells of every block painted: it is drawn into the picture at once, and the
-// view repaints once the event's painting is done.
-void TfInterface::drawPaintedCells(const QRect& cellRect) {
-    if (mapImage.isNull() || cellRect.isEmpty()) {
+// The document tells of every block painted (createToolStrip); the blocks of one event are
+// drawn into the picture together, once the event's painting is done, so a fill of many
+// small runs draws each cell once, and the view repaints just their rectangle.
+void TfInterface::showPaintedCells() {
+    if (paintedSinceShown_.isEmpty()) {
         return;
     }
-    DrawCellRect(document.cells().data(), map.width, zoom, openColor, barrierColor, cellRect,
-                 mapImage);
-    paintedSinceShown_ |= cellRect;
-}
-
-void TfInterface::showPaintedCells() {
-    if (!paintedSinceShown_.isEmpty()) {
-        mapDisplay->imageChanged(
-            QRect(paintedSinceShown_.topLeft() * zoom, paintedSinceShown_.size() * zoom));
-        paintedSinceShown_ = QRect();
+    const QRect cells = paintedSinceShown_;
+    paintedSinceShown_ = QRect();
+    if (mapImage.isNull()) {
+        return;
     }
+    DrawCellRect(document.cells().data(), document.width(), zoom, cellPalette(), cells, mapImage);
+    mapDisplay->imageChanged(QRect(cells.topLeft() * zoom, cells.size() * zoom));
 }
 
 // Draws the cells of an undo or a redo again, in the current zoom and colours, and repaints
@@ -172,9 +169,16 @@ void TfInterface::redrawCells(const ChangedCells& cells) {
     if (mapImage.isNull() || cells.bounds.isEmpty()) {
         return;
     }
-    for (const CellRun& run : cells.runs) {
-        DrawCellRect(document.cells().data(), map.width, zoom, openColor, barrierColor,
-                     QRect(run.column, run.row, run.length, 1), mapImage);
+    const Palette palette = cellPalette();
+    // Scattered runs, a maze's say, are drawn as their rows' span.
+    if (cells.runs.size() > std::size_t(cells.bounds.height()) * 4) {
+        DrawCellRect(document.cells().data(), document.width(), zoom, palette, cells.bounds,
+                     mapImage);
+    } else {
+        for (const CellRun& run : cells.runs) {
+            DrawCellRect(document.cells().data(), document.width(), zoom, palette,
+                         QRect(run.column, run.row, run.length, 1), mapImage);
+        }
     }
     mapDisplay->imageChanged(QRect(cells.bounds.topLeft() * zoom, cells.bounds.size() * zoom));
 }

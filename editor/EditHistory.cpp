@@ -24,58 +24,138 @@ std::size_t VarintSize(std::uint64_t value) {
 
 }  // namespace
 
-void EditStepBuilder::add(std::uint64_t index, std::uint8_t before, std::uint8_t after) {
-    // A run is consecutive indices within one picture row.
-    if (first_ || index != next_ || index % width_ == 0) {
+// Chunks of fewer equal pairs go into the literal chunk around them, which costs less.
+constexpr std::uint64_t kShortestRepeat = 5;
+// A literal chunk waiting to be written holds at most this many pairs.
+constexpr std::size_t kLongestLiteral = 4096;
+
+void EditStepBuilder::add(std::uint64_t index, std::uint64_t count, std::uint8_t before,
+                          std::uint8_t after) {
+    const int row = int(index / width_);
+    if (first_ || row != row_) {
         if (!first_) {
-            endRun();
+            endInterval();
+            endRow();
         }
-        runStart_ = index;
+        row_ = row;
+        intervalStart_ = index;
         first_ = false;
+    } else if (index != next_) {
+        endInterval();
+        intervalStart_ = index;
     }
-    run_.push_back(std::uint8_t((before & 3) | (after & 3) << 2));
-    next_ = index + 1;
+    next_ = index + count;
+    const auto pair = std::uint8_t((before & 15) | (after & 15) << 4);
+    if (repeatCount_ > 0 && pair == repeatPair_) {
+        repeatCount_ += count;
+        return;
+    }
+    flushRepeat();
+    repeatPair_ = pair;
+    repeatCount_ = count;
 }
 
-void EditStepBuilder::endRun() {
-    const std::uint64_t length = run_.size();
-    const int row = int(runStart_ / width_), column = int(runStart_ % width_);
+void EditStepBuilder::endInterval() {
+    const int column = int(intervalStart_ % width_);
+    const int length = int(next_ - intervalStart_);
+    rowIntervals_.emplace_back(column, length);
     left_ = top_ < 0 ? column : std::min(left_, column);
-    right_ = std::max(right_, column + int(length) - 1);
-    top_ = top_ < 0 ? row : top_;
-    bottom_ = row;
+    right_ = std::max(right_, column + length - 1);
+    top_ = top_ < 0 ? row_ : top_;
+    bottom_ = row_;
+}
 
-    std::size_t repeatsSize = 0;
-    for (std::size_t i = 0, j; i < run_.size(); i = j) {
-        for (j = i + 1; j < run_.size() && run_[j] == run_[i]; ++j) {
-        }
-        repeatsSize += VarintSize(std::uint64_t(j - i) << 4);
+void EditStepBuilder::endRow() {
+    AppendVarint(where_, std::uint64_t(row_ - previousRow_));
+    previousRow_ = row_;
+    std::size_t intervalsSize = VarintSize(rowIntervals_.size() << 1);
+    int end = 0;
+    for (const auto& [column, length] : rowIntervals_) {
+        intervalsSize +=
+            VarintSize(std::uint64_t(column - end)) + VarintSize(std::uint64_t(length - 1));
+        end = column + length;
     }
-    const bool repeats = repeatsSize < (length + 1) / 2;
-    AppendVarint(data_, runStart_ - previousEnd_);
-    AppendVarint(data_, length << 1 | (repeats ? 1 : 0));
-    if (repeats) {
-        for (std::size_t i = 0, j; i < run_.size(); i = j) {
-            for (j = i + 1; j < run_.size() && run_[j] == run_[i]; ++j) {
+    const int start = rowIntervals_.front().first;
+    const auto span = std::uint64_t(end - start);
+    const std::size_t bitmapSize =
+        VarintSize(span << 1 | 1) + VarintSize(std::uint64_t(start)) + (span + 7) / 8;
+    if (bitmapSize < intervalsSize) {
+        AppendVarint(where_, span << 1 | 1);
+        AppendVarint(where_, std::uint64_t(start));
+        const std::size_t first = where_.size();
+        where_.resize(first + (span + 7) / 8, 0);
+        for (const auto& [column, length] : rowIntervals_) {
+            for (int i = column - start; i < column - start + length; ++i) {
+                where_[first + std::size_t(i / 8)] |= std::uint8_t(1 << (i % 8));
             }
-            AppendVarint(data_, std::uint64_t(j - i) << 4 | run_[i]);
         }
     } else {
-        for (std::size_t i = 0; i < run_.size(); i += 2) {
-            data_.push_back(std::uint8_t(run_[i] | (i + 1 < run_.size() ? run_[i + 1] << 4 : 0)));
+        AppendVarint(where_, rowIntervals_.size() << 1);
+        end = 0;
+        for (const auto& [column, length] : rowIntervals_) {
+            AppendVarint(where_, std::uint64_t(column - end));
+            AppendVarint(where_, std::uint64_t(length - 1));
+            end = column + length;
         }
     }
-    previousEnd_ = runStart_ + length;
-    run_.clear();
+    rowIntervals_.clear();
+}
+
+void EditStepBuilder::flushRepeat() {
+    if (repeatCount_ == 0) {
+        return;
+    }
+    if (repeatCount_ >= kShortestRepeat) {
+        flushLiteral();
+        AppendVarint(what_, repeatCount_ << 1 | detail::kRepeat);
+        what_.push_back(repeatPair_);
+    } else {
+        // A literal chunk keeps one after for all its befores.
+        if (!literal_.empty() && literal_.back() >> 4 != repeatPair_ >> 4) {
+            flushLiteral();
+        }
+        literal_.insert(literal_.end(), repeatCount_, repeatPair_);
+        if (literal_.size() >= kLongestLiteral) {
+            flushLiteral();
+        }
+    }
+    repeatCount_ = 0;
+}
+
+// The befores of a literal chunk are written two a byte, after the one after they share:
+// a stroke of one value makes long chunks of them.
+void EditStepBuilder::flushLiteral() {
+    if (literal_.empty()) {
+        return;
+    }
+    AppendVarint(what_, std::uint64_t(literal_.size()) << 1 | detail::kLiteralBefores);
+    what_.push_back(literal_.front() >> 4);
+    for (std::size_t i = 0; i < literal_.size(); i += 2) {
+        const std::uint8_t high = i + 1 < literal_.size() ? literal_[i + 1] & 15 : 0;
+        what_.push_back(std::uint8_t((literal_[i] & 15) | high << 4));
+    }
+    literal_.clear();
+}
+
+void EditStepBuilder::finish() {
+    if (first_) {
+        return;
+    }
+    endInterval();
+    endRow();
+    flushRepeat();
+    flushLiteral();
 }
 
 EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {
     if (!cells.first_) {
-        cells.endRun();
+        cells.finish();
         bounds_ = QRect(QPoint(cells.left_, cells.top_), QPoint(cells.right_, cells.bottom_));
     }
-    data_ = std::move(cells.data_);
-    data_.shrink_to_fit();
+    where_ = std::move(cells.where_);
+    where_.shrink_to_fit();
+    what_ = std::move(cells.what_);
+    what_.shrink_to_fit();
 }
 
 void EditHistory::clear() {
@@ -93,14 +173,6 @@ void EditHistory::swap(EditHistory& other) noexcept {
     std::swap(limit_, other.limit_);
     std::swap(nextId_, other.nextId_);
     std::swap(baseState_, other.baseState_);
-}
-
-void EditHistory::add(const std::vector<CellChange>& changes, int width) {
-    EditStepBuilder cells(width);
-    for (const CellChange& change : changes) {
-        cells.add(change.index, change.before, change.after);
-    }
-    add(std::move(cells));
 }
 
 void EditHistory::add(EditStepBuilder&& cells) {

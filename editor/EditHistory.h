@@ -10,16 +10,6 @@
 
 namespace tessvale {
 
-// A cell's two editable facts, packed in two bits.
-enum CellFlag : std::uint8_t { kBlocked = 1, kPainted = 2 };
-
-// A cell of a stroke: its index in picture order (row * width + column) and its flags
-// before and after the stroke.
-struct CellChange {
-    std::uint64_t index;
-    std::uint8_t before, after;
-};
-
 // Cells that changed together, as row segments in picture order.
 struct CellRun {
     int row, column, length;
@@ -29,49 +19,65 @@ struct ChangedCells {
     QRect bounds;  // picture columns and rows
 };
 
-// The cells of one stroke as the step will keep them, handed over one by one.
+// The cells of one stroke as the step will keep them, handed over in increasing index order
+// (row * width + column, picture order), each a real change of the cell's edit state (a
+// nibble: see CellStates.h) from before to after.
 class EditStepBuilder {
 public:
     explicit EditStepBuilder(int width) : width_(std::uint64_t(width)) {}
-    // Cells in increasing index order, each a real change.
-    void add(std::uint64_t index, std::uint8_t before, std::uint8_t after);
+    // count consecutive cells from index, all in one picture row, all changed alike.
+    void add(std::uint64_t index, std::uint64_t count, std::uint8_t before, std::uint8_t after);
+    void add(std::uint64_t index, std::uint8_t before, std::uint8_t after) {
+        add(index, 1, before, after);
+    }
     bool empty() const { return first_; }
 
 private:
     friend class EditStep;
-    void endRun();
+    void endRow();
+    void endInterval();
+    void flushRepeat();
+    void flushLiteral();
+    void finish();
 
     std::uint64_t width_;
-    std::vector<std::uint8_t> data_;
-    std::vector<std::uint8_t> run_;  // the nibbles of the run under way
-    std::uint64_t runStart_ = 0, next_ = 0;
-    std::uint64_t previousEnd_ = 0;  // the index just past the last run written
+    // Where the cells are: for each row with changes, its distance from the previous such
+    // row and its changed columns, as intervals or as a bitmap, whichever is smaller.
+    std::vector<std::uint8_t> where_;
+    // What they were and became: chunks of repeats of one (before, after) pair, or of
+    // literal befores that share one after.
+    std::vector<std::uint8_t> what_;
+
+    std::vector<std::pair<int, int>> rowIntervals_;  // (column, length) of the row under way
+    std::uint64_t intervalStart_ = 0, next_ = 0;
+    int row_ = -1, previousRow_ = -1;
+    std::uint8_t repeatPair_ = 0;
+    std::uint64_t repeatCount_ = 0;
+    std::vector<std::uint8_t> literal_;  // pairs of one after, waiting to be written
     int left_ = 0, right_ = -1, top_ = -1, bottom_ = -1;
     bool first_ = true;
 };
 
-// One stroke. Its cells are kept as runs of consecutive indices within a picture row (a
-// varint gap from the previous run, a varint length), each with the cells' flags before
-// and after the stroke as a nibble a cell: packed two to a byte, or, where fewer bytes do
-// it, as repeats of one nibble (a varint count and the nibble). So a brush of any width
-// takes about half a byte a cell, and a large shape over even ground next to nothing.
+// One stroke: its changed cells, their edit states before and after it, and their bounds.
+// A large shape over even ground takes next to nothing, a brush over mixed ground about half
+// a byte a cell.
 class EditStep {
 public:
     EditStep(std::uint64_t id, EditStepBuilder&& cells);
 
     std::uint64_t id() const { return id_; }
-    std::size_t bytes() const { return sizeof(*this) + data_.size(); }
+    std::size_t bytes() const { return sizeof(*this) + where_.size() + what_.size(); }
     const QRect& bounds() const { return bounds_; }
 
-    // Calls visit(index, flags) for every cell with its flags before (undo) or after (redo)
-    // the stroke, run by run, and returns the runs.
+    // Calls visit(index, count, state) for every piece of consecutive cells that take one
+    // state before (undo) or after (redo) the stroke, and returns the changed rows' runs.
     template <class Visit>
     ChangedCells replay(bool after, int width, Visit visit) const;
 
 private:
     std::uint64_t id_;
     QRect bounds_;
-    std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> where_, what_;
 };
 
 // The steps, oldest first, with the number of them that are applied; a new step drops those
@@ -82,9 +88,7 @@ public:
 
     void clear();
     void swap(EditHistory& other) noexcept;
-    // A stroke that changed cells (sorted by index, one entry a cell, every one a real
-    // change); the steps undone before it are dropped.
-    void add(const std::vector<CellChange>& changes, int width);
+    // A stroke that changed cells; the steps undone before it are dropped.
     void add(EditStepBuilder&& cells);
 
     const EditStep* toUndo() const;
@@ -113,6 +117,7 @@ private:
 // ---- EditStep::replay
 
 namespace detail {
+
 inline std::uint64_t ReadVarint(const std::uint8_t*& p) {
     std::uint64_t value = 0;
     for (int shift = 0;; shift += 7) {
@@ -123,37 +128,102 @@ inline std::uint64_t ReadVarint(const std::uint8_t*& p) {
         }
     }
 }
+
+// The chunk kinds of a step's pairs.
+enum PairChunk : std::uint8_t { kRepeat = 0, kLiteralBefores = 1 };
+
+// Reads a step's pairs chunk by chunk and hands out pieces of equal states.
+class PairReader {
+public:
+    PairReader(const std::uint8_t* p, int shift) : p_(p), shift_(shift) {}
+
+    // The next piece of at most limit cells that share a state: its length and state.
+    std::uint64_t next(std::uint64_t limit, std::uint8_t& state) {
+        if (left_ == 0) {
+            const std::uint64_t header = ReadVarint(p_);
+            left_ = header >> 1;
+            kind_ = std::uint8_t(header & 1);
+            position_ = 0;
+            pair_ = *p_++;  // the repeated pair, or the after all literal befores share
+        }
+        std::uint64_t length = 1;
+        if (kind_ == kRepeat) {
+            state = std::uint8_t(pair_ >> shift_ & 15);
+            length = limit < left_ ? limit : left_;
+        } else if (shift_ != 0) {
+            state = pair_;  // every cell of the chunk becomes the same
+            length = limit < left_ ? limit : left_;
+            position_ += length;
+        } else {
+            state = std::uint8_t(p_[position_ / 2] >> (position_ % 2 * 4) & 15);
+            ++position_;
+        }
+        left_ -= length;
+        if (kind_ == kLiteralBefores && left_ == 0) {
+            p_ += (position_ + 1) / 2;  // the befores, two a byte
+        }
+        return length;
+    }
+
+private:
+    const std::uint8_t* p_;
+    int shift_;
+    std::uint64_t left_ = 0, position_ = 0;
+    std::uint8_t kind_ = 0, pair_ = 0;
+};
+
 }  // namespace detail
 
 template <class Visit>
 ChangedCells EditStep::replay(bool after, int width, Visit visit) const {
     ChangedCells changed;
     changed.bounds = bounds_;
-    const std::uint8_t* p = data_.data();
-    const std::uint8_t* end = p + data_.size();
-    std::uint64_t next = 0;  // the index just past the previous run
-    const int shift = after ? 2 : 0;
-    while (p < end) {
-        const std::uint64_t start = next + detail::ReadVarint(p);
-        const std::uint64_t header = detail::ReadVarint(p);
-        const std::uint64_t length = header >> 1;
-        if (header & 1) {
-            for (std::uint64_t i = 0; i < length;) {
-                const std::uint64_t repeat = detail::ReadVarint(p);
-                const auto flags = std::uint8_t(repeat >> shift & 3);
-                for (std::uint64_t k = 0; k < repeat >> 4; ++k, ++i) {
-                    visit(start + i, flags);
-                }
-            }
-        } else {
-            for (std::uint64_t i = 0; i < length; ++i) {
-                visit(start + i, std::uint8_t(p[i / 2] >> (i % 2 * 4) >> shift & 3));
-            }
-            p += (length + 1) / 2;
+    const std::uint8_t* p = where_.data();
+    const std::uint8_t* end = p + where_.size();
+    detail::PairReader pairs(what_.data(), after ? 4 : 0);
+    const auto columns = std::uint64_t(width);
+    const auto interval = [&](int row, int column, int length) {
+        changed.runs.push_back({row, column, length});
+        std::uint64_t index = std::uint64_t(row) * columns + std::uint64_t(column);
+        for (std::uint64_t left = std::uint64_t(length); left > 0;) {
+            std::uint8_t state = 0;
+            const std::uint64_t piece = pairs.next(left, state);
+            visit(index, piece, state);
+            index += piece;
+            left -= piece;
         }
-        changed.runs.push_back(
-            {int(start / std::uint64_t(width)), int(start % std::uint64_t(width)), int(length)});
-        next = start + length;
+    };
+    int row = -1;
+    while (p < end) {
+        row += int(detail::ReadVarint(p));
+        const std::uint64_t header = detail::ReadVarint(p);
+        if (header & 1) {
+            // A bitmap of the row's span: its first column, its length, a bit a column.
+            const int start = int(detail::ReadVarint(p));
+            const int span = int(header >> 1);
+            for (int i = 0; i < span;) {
+                if ((p[i / 8] >> (i % 8) & 1) == 0) {
+                    ++i;
+                    continue;
+                }
+                int j = i + 1;
+                while (j < span && (p[j / 8] >> (j % 8) & 1) != 0) {
+                    ++j;
+                }
+                interval(row, start + i, j - i);
+                i = j;
+            }
+            p += (span + 7) / 8;
+        } else {
+            // Intervals: each a gap from the end of the one before and a length less one.
+            int column = 0;
+            for (std::uint64_t k = header >> 1; k > 0; --k) {
+                column += int(detail::ReadVarint(p));
+                const int length = int(detail::ReadVarint(p)) + 1;
+                interval(row, column, length);
+                column += length;
+            }
+        }
     }
     return changed;
 }

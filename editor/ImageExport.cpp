@@ -22,7 +22,7 @@ void TfInterface::mnExportAsImageClick() {
     }
     options.defaultSuffix = options.filterSuffixes.constFirst();
     options.filterIndex = 1;
-    options.fileName = QFileInfo(QString::fromStdString(map.name)).completeBaseName() + '.' +
+    options.fileName = QFileInfo(QString::fromStdString(document.name())).completeBaseName() + '.' +
                        options.defaultSuffix;
     // Every file that exists is asked about, the map's own file too: a picture would take
     // the place of the map.
@@ -34,7 +34,7 @@ void TfInterface::mnExportAsImageClick() {
         dialogs_->showMessage("The file was not exported successfully.");
         return;
     }
-    if (map.width == 0 || map.height == 0) {
+    if (document.width() == 0 || document.height() == 0) {
         dialogs_->showMessage("The map has no cells, so there is no picture to export.");
         return;
     }

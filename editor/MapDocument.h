@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,36 +9,59 @@
 #include <utility>
 #include <vector>
 
+#include "CellStates.h"
 #include "EditHistory.h"
 #include "MapPicture.h"
+#include "tools/PaintValue.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
 
-// The open map and everything that follows it: the compact copy of its cells that pictures
-// are drawn from, the undo history and whether the file on disk holds what is shown. The
-// map is replaced only as a whole document, so the copy always belongs to the map.
+// The open map and everything that follows it: the compact states of its cells and the
+// copy of them that pictures are drawn from, the undo history and whether the file on disk
+// holds what is shown. The map is replaced only as a whole document, so the states always
+// belong to the map. Strokes change only the states; the map's 44-byte cells follow when
+// someone reads the map, so a stroke costs a byte or two a cell however large it is.
 class MapDocument {
 public:
     MapDocument() = default;
-    // Builds the copy of the cells; nothing is shared with a document before it.
-    explicit MapDocument(TTessvaleMap map);
+    // Builds the states and the copy of the cells; nothing is shared with a document before it.
+    explicit MapDocument(TTessvaleMap map, CellView view = CellView::Barriers);
 
     // Swaps two documents without allocating: a failed open swaps the old one back.
     void swap(MapDocument& other) noexcept;
 
-    const TTessvaleMap& map() const { return map_; }
+    // The map, its cells' flags (blocked, painted, paintedType) brought up to date first.
+    const TTessvaleMap& map() const;
     int width() const { return map_.width; }
     int height() const { return map_.height; }
-    // One byte a cell, 1 for a barrier, in picture order (the picture's top row first).
+    const std::string& name() const { return map_.name; }
+    std::int64_t cellsInFile() const { return map_.cellsInFile; }
+    // One byte a cell in picture order (the picture's top row first): its class in the view
+    // shown, 1 for a barrier and 0 for open ground in the two-colour view.
     const PictureCells& cells() const { return cells_; }
+    CellView view() const { return view_; }
+    // The copy of the cells follows the view; the states and the history stay as they are.
+    void setView(CellView view);
+    // The class a cell (index in picture order) would show in the view once painted with value.
+    std::uint8_t classAfterPainting(std::uint64_t index, PaintValue value) const;
+
+    // How many cells show each class of the types view, kept up to date by every change.
+    const std::array<std::int64_t, kCellClassCount>& typeCounts() const { return typeCounts_; }
+    // The type a cell (picture column and row, inside the map) would be saved with, and its
+    // four values.
+    std::uint32_t typeAt(QPoint cell) const;
+    const std::array<std::uint32_t, 4>& valuesAt(QPoint cell) const;
 
     // A stroke is everything painted between beginStroke and endStroke: one step of the
     // history, if it changed any cell.
     void beginStroke();
-    // Makes the cells of cellRect (picture columns and rows; clipped to the map) open or
-    // barrier, and painted. Returns the cells it covered.
-    QRect paintBlock(const QRect& cellRect, bool blocked);
+    // Paints the cells of cellRect (picture columns and rows; clipped to the map) with value,
+    // and marks them painted. Returns the cells it covered.
+    QRect paintBlock(const QRect& cellRect, PaintValue value);
+    QRect paintBlock(const QRect& cellRect, bool blocked) {
+        return paintBlock(cellRect, PaintValue{std::uint8_t(blocked ? 1 : 0)});
+    }
     // Raises bad_alloc when there is no memory for the step; the stroke stays painted, the
     // history is cleared and the map counts as unsaved.
     void endStroke();
@@ -68,19 +92,29 @@ public:
 private:
     ChangedCells replay(bool forward);
     TTile& cellAt(std::uint64_t index) const;
-    void setFlags(std::uint64_t index, std::uint8_t flags);
+    // Gives count cells from index the edit state edit; says whether any of them changed.
+    bool setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit);
+    void syncTiles() const;
+    void rememberBefore(int row, int left, int right);
+    void addStrokeToStep(EditStepBuilder& step, int row) const;
 
     TTessvaleMap map_;
+    std::vector<std::uint8_t> states_;  // CellStates.h, in picture order
     PictureCells cells_;
+    CellView view_ = CellView::Barriers;
+    std::array<std::int64_t, kCellClassCount> typeCounts_{};
+    mutable QRect unsynced_;  // the cells whose tiles have yet to follow their states
     EditHistory history_;
     std::uint64_t savedState_ = 0;
     bool stroking_ = false;
-    // The stroke in progress: for every cell it changed, a nibble (in picture order, two
-    // cells a byte) of 8 and the cell's flags before the stroke; made at its first change,
-    // so a stroke costs half a byte a cell of the map at most, and nothing to sort.
-    void rememberBefore(std::uint64_t index, std::uint8_t flags);
+    // The stroke in progress: the edit states of every chunk of cells of a row that it
+    // touched, as they were before its first change there, packed two a byte. Chunks are
+    // taken as they are first touched, so a stroke costs half a byte a cell of the rows it
+    // touches at most, and the step is found by comparing them with the states at its end.
     std::unique_ptr<std::uint8_t[]> before_;
-    int strokeTop_ = 0, strokeBottom_ = -1;  // the picture rows it changed
+    std::vector<std::uint64_t> touched_;  // a bit a chunk
+    int chunksPerRow_ = 0;
+    int strokeTop_ = 0, strokeBottom_ = -1;  // the picture rows it touched
     bool strokeChanged_ = false;
     std::function<void(const QRect&)> painted_;
 };

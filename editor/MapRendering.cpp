@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BusyCursor.h"
+#include "CellTypes.h"
 #include "Choices.h"
 #include "DropDownBox.h"
 #include "ImageView.h"
@@ -14,20 +15,26 @@
 
 namespace tessvale {
 
+// The two-colour view's palette, or the types view's, in the colours chosen.
+Palette TfInterface::cellPalette() const {
+    return document.view() == CellView::Types ? CellTypesPalette(openColor, barrierColor)
+                                              : TwoColourPalette(openColor, barrierColor);
+}
+
 QImage TfInterface::RenderMap() const {
-    return RenderPicture(document.cells().data(), map.width, map.height, zoom, openColor,
-                         barrierColor);
+    return RenderPicture(document.cells().data(), document.width(), document.height(), zoom,
+                         cellPalette());
 }
 
 void TfInterface::ShowMap() {
     const BusyCursor busy;
     const bool sameSize = !mapImage.isNull() && mapImage.isDetached() &&
-                          std::int64_t(mapImage.width()) == std::int64_t(zoom) * map.width &&
-                          std::int64_t(mapImage.height()) == std::int64_t(zoom) * map.height;
+                          std::int64_t(mapImage.width()) == std::int64_t(zoom) * document.width() &&
+                          std::int64_t(mapImage.height()) == std::int64_t(zoom) * document.height();
     if (sameSize) {
         // A colour change: drawn over in place, which needs no second picture in memory.
-        DrawPicture(document.cells().data(), map.width, map.height, zoom, openColor, barrierColor,
-                    mapImage);
+        DrawPicture(document.cells().data(), document.width(), document.height(), zoom,
+                    cellPalette(), mapImage);
     } else {
         // The old picture goes first, so a new one never needs the memory of both. If the
         // new one cannot be made, the caller puts a picture back.
@@ -42,9 +49,9 @@ void TfInterface::ShowMap() {
 
 void TfInterface::showNameAndSize() {
     statusBar->setPanelText(0, QString("%1 | %2 x %3")
-                                   .arg(QString::fromStdString(map.name))
-                                   .arg(map.width)
-                                   .arg(map.height));
+                                   .arg(QString::fromStdString(document.name()))
+                                   .arg(document.width())
+                                   .arg(document.height()));
 }
 
 // After a failed render the zoom (and the map) in force before it are back: their picture

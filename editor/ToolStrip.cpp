@@ -59,7 +59,7 @@ QIcon ToolIcon(const char* name) {
 void TfInterface::createToolStrip() {
     InitToolIcons();
     tools_ = std::make_unique<ToolBox>(document, brushSize);
-    document.setPaintedHandler([this](const QRect& cells) { drawPaintedCells(cells); });
+    document.setPaintedHandler([this](const QRect& cells) { paintedSinceShown_ |= cells; });
 
     toolStrip = new QToolBar(toolPanel);
     toolStrip->setObjectName("toolStrip");

@@ -64,8 +64,7 @@ QString DroppedMapPath(const QMimeData* data) {
 
 }  // namespace
 
-TfInterface::TfInterface(QWidget* parent)
-    : QMainWindow(parent), map(document.map()), dialogs_(new QtDialogs) {
+TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new QtDialogs) {
     setObjectName("fInterface");
     setWindowTitle("Tessvale");
     // The layout's sizes were made for a font 11 pixels high (8 point at 96 dpi).
@@ -301,7 +300,7 @@ void TfInterface::loadFile(const std::string& fileName) {
 // A map too large to show leaves the editor as it was, too: the old document, zoom and
 // brush come back without allocating, and a picture of the old map is drawn again.
 void TfInterface::showNewMap(TTessvaleMap newMap) {
-    MapDocument opened(std::move(newMap));
+    MapDocument opened(std::move(newMap), document.view());
     document.swap(opened);
     OnFailure restore(
         [this, &opened, previousZoom = zoom, previousBrush = brushSize, wasLoaded = mapLoaded] {
@@ -324,16 +323,16 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
 // A file cut short opens as the format says, its missing cells made up; the next save would
 // write them as if they had been there, so the user hears of it once.
 void TfInterface::warnIfCellsWereMissing() {
-    const std::int64_t cells = std::int64_t(map.width) * map.height;
-    if (map.cellsInFile >= cells) {
+    const std::int64_t cells = std::int64_t(document.width()) * document.height();
+    if (document.cellsInFile() >= cells) {
         return;
     }
     dialogs_->showMessage(
         QString("%1 holds only %2 of its %3 x %4 cells; the missing cells were filled in.")
-            .arg(QString::fromStdString(map.name))
-            .arg(map.cellsInFile)
-            .arg(map.width)
-            .arg(map.height));
+            .arg(QString::fromStdString(document.name()))
+            .arg(document.cellsInFile())
+            .arg(document.width())
+            .arg(document.height()));
 }
 
 void TfInterface::mnSave_Click() {
@@ -344,8 +343,8 @@ bool TfInterface::saveWithDialog() {
     FileDialogOptions options;
     options.title = "Tessvale - Save RO .gat file...";
     options.folder = mapFolder();
-    options.fileName =
-        mapFile_.isEmpty() ? QString::fromStdString(map.name) : QFileInfo(mapFile_).fileName();
+    options.fileName = mapFile_.isEmpty() ? QString::fromStdString(document.name())
+                                          : QFileInfo(mapFile_).fileName();
     options.filters = QStringList{"gat file (*.gat)"};
     options.defaultSuffix = "gat";
     const auto choice = chooseFileToWrite(options, mapFile_);
@@ -367,7 +366,7 @@ bool TfInterface::confirmUnsavedChanges() {
         return true;
     }
     const QString question = QString("The map %1 has unsaved changes. Save them first?")
-                                 .arg(QString::fromStdString(map.name));
+                                 .arg(QString::fromStdString(document.name()));
     switch (dialogs_->askSaveChanges(this, question)) {
         case SaveChangesAnswer::Save:
             return saveWithDialog();

@@ -72,6 +72,8 @@ public:
 
     // Rendering and display.
     QImage RenderMap() const;
+    // The colours of the cells' classes in the view shown.
+    Palette cellPalette() const;
     void ShowMap();
     void ZoomLevelSelect();
     void FormResize();
@@ -143,13 +145,17 @@ public:
     bool mapLoaded = false;
     bool paintingOpen = false;
     bool paintingBarrier = false;
+    // What the left button paints in the types view (the two-colour view paints open ground).
+    std::uint8_t paintType = 0;
     std::int32_t zoom = 0;
     std::int32_t brushSize = 0;
     TColor openColor = 0;
     TColor barrierColor = 0;
     QImage mapImage;
     MapDocument document;
-    const TTessvaleMap& map;   // the document's map, which only the document changes
+    // The document's map, which only the document changes; its cells' flags are brought up to
+    // date with the edits when it is read.
+    const TTessvaleMap& map() const { return document.map(); }
     TTessvaleMap originalMap;  // never filled: "Restore original map" is not built yet
 
 protected:
@@ -171,7 +177,7 @@ private:
     bool confirmUnsavedChanges();
     void warnIfCellsWereMissing();
     void pickColor(TColor& color, ColorSwatch* swatch);
-    void drawPaintedCells(const QRect& cellRect);
+    PaintValue paintValueOf(Qt::MouseButton button) const;
     void showPaintedCells();
     void redrawCells(const ChangedCells& cells);
     void writePicture(const QString& path, int filterIndex) const;
@@ -204,7 +210,7 @@ private:
     QWidget* client_ = nullptr;
     QWidget* aboutBox_ = nullptr;
     std::unique_ptr<ToolBox> tools_;
-    QRect paintedSinceShown_;  // cells drawn into mapImage that the view has yet to repaint
+    QRect paintedSinceShown_;  // cells painted that the picture and the view have yet to show
     QPoint lastPointer_;       // view point of the last pointer event over the view
     bool centred_ = false;
     QString mapFile_;

@@ -31,6 +31,7 @@ void DecodeCell(const std::uint8_t* record, TTile& tile) {
     tile.cellTypeCopy = std::int32_t(tile.cellType);
     tile.blocked = tile.cellTypeCopy == 1;
     tile.painted = false;
+    tile.paintedType = 0;
 }
 
 void EncodeCell(const TTile& tile, std::uint32_t type, std::uint8_t* record) {
@@ -206,7 +207,10 @@ std::uint32_t SavedCellType(const TTile& tile) {
     if (!tile.painted && tile.blocked == (tile.cellType == 1)) {
         return tile.cellType;
     }
-    return tile.blocked ? 1u : tile.cellType & ~std::uint32_t(0xFF);
+    if (tile.blocked) {
+        return 1;
+    }
+    return (tile.cellType & ~std::uint32_t(0xFF)) | (tile.painted ? tile.paintedType : 0u);
 }
 
 void SaveMap(TTessvaleMap map, const std::string& fileName) {

@@ -23,7 +23,10 @@ struct TTile {
     std::array<std::uint32_t, 4> valuesCopy{};
     std::int32_t cellTypeCopy = 0;
     bool blocked = false;
-    bool painted = false;  // a brush covered it since the load; saved as painted
+    bool painted = false;  // a tool covered it since the load; saved as painted
+    // The lowest type byte a painted open cell is saved with: 0 for open ground, 2 to 6 for
+    // the other known types. Lives in what was padding, so a cell stays 44 bytes.
+    std::uint8_t paintedType = 0;
 };
 
 // One column of a TTileset: tiles[x][y] for y = 0 .. size() - 1. A column shares the
@@ -104,7 +107,8 @@ void SyncTileTypes(TTessvaleMap& map);
 
 // The type a cell is saved with. A cell that was painted, or whose flag disagrees with its
 // type, is rewritten: a barrier becomes exactly 1, so that it loads back as a barrier; open
-// ground gets a lowest byte of 0 and keeps the upper three. Every other cell keeps its type.
+// ground gets the lowest byte it was painted with (0 unless painted as another type) and
+// keeps the upper three. Every other cell keeps its type.
 std::uint32_t SavedCellType(const TTile& tile);
 
 }  // namespace tessvale

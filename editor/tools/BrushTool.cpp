@@ -33,8 +33,7 @@ CellRects BrushTool::previewCells(QPoint cell) const {
 // nearest cell.
 void BrushTool::paintSquare(QPoint cell, PaintValue value) {
     if (hasCells()) {
-        document_.paintBlock(QRect(nearestCell(cell), QSize(brushSize_, brushSize_)),
-                             value.blocked);
+        document_.paintBlock(QRect(nearestCell(cell), QSize(brushSize_, brushSize_)), value);
     }
 }
 

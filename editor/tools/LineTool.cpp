@@ -24,7 +24,7 @@ void LineTool::release(QPoint cell) {
     const CellRects line = lineTo(cell);
     dragging_ = false;
     for (const QRect& rows : line) {
-        document_.paintBlock(rows, value_.blocked);
+        document_.paintBlock(rows, value_);
     }
 }
 

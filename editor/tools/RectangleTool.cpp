@@ -21,7 +21,7 @@ void RectangleTool::release(QPoint cell) {
     }
     const QRect rectangle = rectangleTo(cell);
     dragging_ = false;
-    document_.paintBlock(rectangle, value_.blocked);
+    document_.paintBlock(rectangle, value_);
 }
 
 bool RectangleTool::cancel() {

@@ -87,10 +87,10 @@ std::pair<QRect, int> Changes(const QImage& before, const QImage& after) {
 TEST_F(BrushPaintingTest, TopAndBottomPictureRowsAreTheLastAndFirstMapRows) {
     openFresh(7, 5);
     click(Qt::RightButton, QPoint(3, 0));
-    EXPECT_TRUE(window->map.tiles[3][4].blocked);
-    EXPECT_FALSE(window->map.tiles[3][0].blocked);
+    EXPECT_TRUE(window->map().tiles[3][4].blocked);
+    EXPECT_FALSE(window->map().tiles[3][0].blocked);
     click(Qt::RightButton, QPoint(3, 4));
-    EXPECT_TRUE(window->map.tiles[3][0].blocked);
+    EXPECT_TRUE(window->map().tiles[3][0].blocked);
 }
 
 // A real pointer reaches the view through the window, where Qt finds the widget under it.
@@ -98,7 +98,7 @@ TEST_F(BrushPaintingTest, TheTopPictureRowIsShownAndTakesPresses) {
     openFresh(7, 5, true);
     const QPoint top = viewSurface()->mapTo(window.get(), QPoint(3, 0));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, top);
-    EXPECT_FALSE(window->map.tiles[3][4].blocked);
+    EXPECT_FALSE(window->map().tiles[3][4].blocked);
     EXPECT_TRUE(SamePixels(onScreen(window->mapImage.rect()), window->mapImage));
 }
 

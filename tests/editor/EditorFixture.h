@@ -158,16 +158,16 @@ protected:
 
     // The cell behind picture position (column, picture row).
     const TTile& cellAt(int column, int pictureRow) const {
-        return window->map
-            .tiles[std::size_t(column)][std::size_t(window->map.height - 1 - pictureRow)];
+        return window->map()
+            .tiles[std::size_t(column)][std::size_t(window->map().height - 1 - pictureRow)];
     }
 
     // The map as rows of the picture from the top, '#' for a barrier and '.' for open ground.
     Picture cells() const {
         Picture rows;
-        for (int r = 0; r < window->map.height; ++r) {
+        for (int r = 0; r < window->map().height; ++r) {
             std::string row;
-            for (int c = 0; c < window->map.width; ++c) {
+            for (int c = 0; c < window->map().width; ++c) {
                 row += cellAt(c, r).blocked ? '#' : '.';
             }
             rows.push_back(row);
@@ -179,7 +179,7 @@ protected:
     ::testing::AssertionResult pictureMatchesMap() const {
         const TfInterface& w = *window;
         const int z = w.zoom;
-        if (w.mapImage.size() != QSize(z * w.map.width, z * w.map.height)) {
+        if (w.mapImage.size() != QSize(z * w.map().width, z * w.map().height)) {
             return ::testing::AssertionFailure() << "picture size";
         }
         for (int y = 0; y < w.mapImage.height(); ++y) {

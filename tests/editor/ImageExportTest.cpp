@@ -95,9 +95,9 @@ protected:
 
     std::vector<bool> blockedCells() const {
         std::vector<bool> cells;
-        for (int x = 0; x < window->map.width; ++x) {
-            for (int y = 0; y < window->map.height; ++y) {
-                cells.push_back(window->map.tiles[std::size_t(x)][std::size_t(y)].blocked);
+        for (int x = 0; x < window->map().width; ++x) {
+            for (int y = 0; y < window->map().height; ++y) {
+                cells.push_back(window->map().tiles[std::size_t(x)][std::size_t(y)].blocked);
             }
         }
         return cells;

@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, OpenShowsTheMapAndEnablesItsControlsForGood) {
     openMap(Fixture("v0103.gat"));
     EXPECT_EQ(window->zoom, 1);
     EXPECT_EQ(window->brushSize, 1);
-    EXPECT_EQ(window->map.name, "v0103.gat");
+    EXPECT_EQ(window->map().name, "v0103.gat");
     EXPECT_EQ(ControlsOf(*window), kEnabled);
     EXPECT_FALSE(window->mnOverview->isEnabled() || window->mnInstructions->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, CancelledOrFailedOpenLeavesEverythingAsItWas) {
     EXPECT_EQ(errors, QStringList{"File not found."});
     EXPECT_FALSE(window->mapLoaded);
     EXPECT_EQ(ControlsOf(*window), kDisabled);
-    EXPECT_TRUE(window->map.name.empty());
+    EXPECT_TRUE(window->map().name.empty());
 
     openMap(Fixture("v0102.gat"));
     window->zoom = 2;
@@ -145,8 +145,8 @@ TEST_F(MainWindowTest, CancelledOrFailedOpenLeavesEverythingAsItWas) {
     openMap(dir.file("missing.gat"));
 
     EXPECT_EQ(errors, (QStringList{"File not found.", "Range check error.", "File not found."}));
-    EXPECT_EQ(window->map.name, "v0102.gat");
-    EXPECT_EQ(window->map.width, 3);
+    EXPECT_EQ(window->map().name, "v0102.gat");
+    EXPECT_EQ(window->map().width, 3);
     EXPECT_EQ(window->zoom, 2);
     EXPECT_EQ(window->brushSize, 5);
     EXPECT_EQ(window->mapImage, picture);
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, MapTooLargeToShowLeavesThePreviousPicture) {
     SetMemoryLimitForTesting(0);
 
     EXPECT_EQ(errors, (QStringList{"Out of memory."}));
-    EXPECT_EQ(window->map.name, "big.gat") << "the grid fits; only zoom 5 does not";
+    EXPECT_EQ(window->map().name, "big.gat") << "the grid fits; only zoom 5 does not";
     EXPECT_EQ(window->zoom, 1);
     EXPECT_EQ(window->ZoomLevel->currentText(), "1 pix/tile");
     EXPECT_EQ(window->mapImage.size(), QSize(300, 200));
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, NamesThatLookLikeMarkupShowAsTyped) {
     for (const char* name : kMarkupNames) {
         writeMap(name, 2, 2);
         openMap(dir.file(name));
-        ASSERT_EQ(window->map.name, name);
+        ASSERT_EQ(window->map().name, name);
         EXPECT_EQ(panel->textFormat(), Qt::PlainText);
         EXPECT_EQ(panel->text(), QString("%1 | 2 x 2").arg(name));
         EXPECT_EQ(panel->sizeHint().height(), plainHeight) << name;
@@ -394,7 +394,7 @@ TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
     dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("kept.gat")), 1});
     openMap(Fixture("v0103.gat"));
     EXPECT_TRUE(LoadTile(dir.file("kept.gat"), 0, 0).blocked) << "the painted cell was saved";
-    EXPECT_EQ(window->map.name, "v0103.gat");
+    EXPECT_EQ(window->map().name, "v0103.gat");
     EXPECT_FALSE(window->hasUnsavedChanges());
 
     // No edits since the open: no question.
@@ -473,7 +473,7 @@ TEST_F(MainWindowTest, RealOpenDialogAndErrorBox) {
     });
     window->mnOpen_->trigger();
     EXPECT_EQ(shownTitle, "Tessvale - Open RO .gat file...");
-    EXPECT_EQ(window->map.name, "v0103.gat");
+    EXPECT_EQ(window->map().name, "v0103.gat");
 
     QString boxText, boxTitle;
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;

@@ -81,7 +81,7 @@ TEST_F(OpeningFromOutsideTest, AMapWhoseNameIsNotUtf8OpensAndShowsTheReplacement
     QTest::qWait(0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
     ASSERT_TRUE(window->mapLoaded);
-    EXPECT_EQ(window->map.name, "m\xff.gat");
+    EXPECT_EQ(window->map().name, "m\xff.gat");
     EXPECT_EQ(window->statusBar->panelText(0), QString::fromUtf8("m\uFFFD.gat | 4 x 3"));
 
     // Ctrl+S writes the file it came from, not one named after the text shown.
@@ -167,7 +167,7 @@ TEST_F(DropTest, OneMapFileDroppedOpensIt) {
     ASSERT_TRUE(dragEnters({file(path)}));
     drop();
     EXPECT_TRUE(window->mapLoaded);
-    EXPECT_EQ(window->map.name, "dropped.gat");
+    EXPECT_EQ(window->map().name, "dropped.gat");
     EXPECT_TRUE(window->mnExportAsImage->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -193,7 +193,7 @@ TEST_F(DropTest, AMapNamedInCapitalsIsAcceptedByADropAndByFileOpen) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(dragEnters({file(writeMap(name, 3, 2))}));
         drop();
-        EXPECT_EQ(window->map.name, name);
+        EXPECT_EQ(window->map().name, name);
     }
     ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 
@@ -225,8 +225,8 @@ TEST_F(DropTest, AMapNamedInCapitalsIsAcceptedByADropAndByFileOpen) {
         });
         window->mnOpen_->trigger();
         EXPECT_EQ(listed, (QStringList{"PRONTERA.GAT", "small.gat", "x.Gat"}));
-        EXPECT_EQ(window->map.name, name);
-        EXPECT_EQ(window->map.width, 3);
+        EXPECT_EQ(window->map().name, name);
+        EXPECT_EQ(window->map().width, 3);
     }
     QDir::setCurrent(previous);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
@@ -240,12 +240,12 @@ TEST_F(DropTest, ADropAsksAboutUnsavedEditsFirst) {
     drop();
     EXPECT_EQ(dialogs->questions,
               QStringList{"The map first.gat has unsaved changes. Save them first?"});
-    EXPECT_EQ(window->map.name, "first.gat");
+    EXPECT_EQ(window->map().name, "first.gat");
 
     dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard};
     ASSERT_TRUE(dragEnters({file(dir.file("second.gat"))}));
     drop();
-    EXPECT_EQ(window->map.name, "second.gat");
+    EXPECT_EQ(window->map().name, "second.gat");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(RepeatedOpeningTest, CyclesThroughTheRealFileDialogsHoldNoMoreMemory) {
     const std::int64_t growth = growthPerCycle(3, 12, [this](int cycle) {
         AnswerWithMapName();
         window->mnOpen_->trigger();
-        ASSERT_EQ(window->map.name, kName);
+        ASSERT_EQ(window->map().name, kName);
         paint(cycle);
         AnswerWithMapName();
         window->mnSave_->trigger();

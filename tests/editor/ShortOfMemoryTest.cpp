@@ -107,8 +107,8 @@ TEST_F(ShortOfMemoryTest, AnOpenThatFailsAndCannotDrawTheOldMapAgainGoesOnAsBefo
     SetAvailableMemoryForTesting(nullptr);
 
     EXPECT_EQ(errors, QStringList{"Out of memory."});
-    EXPECT_EQ(window->map.name, "old.gat");
-    EXPECT_EQ(window->map.width, 30);
+    EXPECT_EQ(window->map().name, "old.gat");
+    EXPECT_EQ(window->map().width, 30);
     EXPECT_TRUE(window->hasUnsavedChanges());
     EXPECT_TRUE(window->document.canUndo());
     EXPECT_TRUE(window->mapImage.isNull());

@@ -45,8 +45,8 @@ protected:
     // Each cell's flags, picture row by picture row.
     std::vector<std::pair<bool, bool>> flags() const {
         std::vector<std::pair<bool, bool>> all;
-        for (int r = 0; r < window->map.height; ++r) {
-            for (int c = 0; c < window->map.width; ++c) {
+        for (int r = 0; r < window->map().height; ++r) {
+            for (int c = 0; c < window->map().width; ++c) {
                 all.emplace_back(cellAt(c, r).blocked, cellAt(c, r).painted);
             }
         }
@@ -121,7 +121,7 @@ TEST_F(UndoRedoTest, AnUndoneStrokeSavesTheFileAsItWas) {
 // the window says saved exactly when the file holds what it shows.
 TEST_F(UndoRedoTest, ASaveDuringADragSavesWhatIsShownAndTheSavedStateFollowsIt) {
     const auto fileHoldsTheMap = [this](const std::string& file) {
-        SaveMap(window->map, dir.file("shown.gat"));
+        SaveMap(window->map(), dir.file("shown.gat"));
         return ReadBytes(dir.file("shown.gat")) == ReadBytes(file);
     };
     press(Qt::RightButton, QPoint(2, 3));

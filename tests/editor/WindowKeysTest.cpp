@@ -123,7 +123,7 @@ TEST_F(WindowKeysTest, AfterSavingUnderANewNameTheMapIsThatFile) {
     EXPECT_EQ(dialogs->saveRequests[0].folder, folder());
     EXPECT_EQ(dialogs->saveRequests[0].fileName, "first.gat");
     EXPECT_EQ(window->statusBar->panelText(0), "second.gat | 4 x 3");
-    EXPECT_EQ(window->map.name, "second.gat");
+    EXPECT_EQ(window->map().name, "second.gat");
 
     paintBarrier(2, 1);
     key(Qt::Key_S);
@@ -375,7 +375,7 @@ TEST_F(WindowKeysTest, SavingOverTheMapsOwnFileAsksNothingAndNoKeepsTheFile) {
               QStringList{"other.gat already exists. Do you want to replace it?"});
     EXPECT_EQ(dialogs->saveRequests.back().fileName, "other.gat") << "back in the dialog";
     EXPECT_EQ(ReadBytes(other), std::vector<unsigned char>{9});
-    EXPECT_EQ(window->map.name, "own.gat");
+    EXPECT_EQ(window->map().name, "own.gat");
 
     // The export asks about every file that is there, No keeps it.
     dialogs->saveAnswers = {FileChoice{path("other.gat"), 1}, std::nullopt};

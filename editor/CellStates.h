@@ -1,0 +1,52 @@
+#pragma once
+
+// A cell as the document keeps it while it is edited: one byte a cell, so that strokes,
+// undo and the pictures never have to touch the 44-byte cells of the map.
+//
+// The low four bits are what strokes change and the history keeps (the edit state):
+//   bit 3     painted: a tool covered the cell since the load;
+//   bits 0-2  for a painted cell the type it was painted (1 a wall, 0 open ground, 2 to 6
+//             the other known types); for an unpainted one 1 for a barrier and 0 for open
+//             ground. So a cell is a barrier exactly when these bits are 1.
+// The high four bits are the cell's own and never change:
+//   bit 4     the cell's type has no bits above its lowest byte, so a painted type shows as
+//             itself (otherwise as an unknown value);
+//   bits 5-7  the class the cell shows in the types view while it is unpainted.
+
+#include <array>
+#include <cstdint>
+
+#include "CellTypes.h"
+#include "uGatPort2.h"
+
+namespace tessvale {
+
+// How the cells are shown, and so what the bytes of the document's cell copy mean.
+enum class CellView {
+    Barriers,  // two colours: 1 for a barrier, 0 for open ground
+    Types,     // every type: its class (CellTypes.h)
+};
+
+namespace cellstate {
+constexpr std::uint8_t kValue = 7;
+constexpr std::uint8_t kPainted = 8;
+constexpr std::uint8_t kEdit = 15;
+constexpr std::uint8_t kTypeFitsByte = 16;
+constexpr int kUnpaintedClassShift = 5;
+}  // namespace cellstate
+
+// The edit state a cell painted with type takes.
+constexpr std::uint8_t PaintedState(std::uint8_t type) {
+    return std::uint8_t(cellstate::kPainted | (type & cellstate::kValue));
+}
+
+// The state of a cell of the map as it is.
+std::uint8_t CellStateOf(const TTile& tile);
+// Sets the cell's flags (blocked, painted, paintedType) to what state says.
+void ApplyCellState(std::uint8_t state, TTile& tile);
+
+// The class each of the 256 states shows in a view.
+using CellClassTable = std::array<std::uint8_t, 256>;
+const CellClassTable& CellClassesIn(CellView view);
+
+}  // namespace tessvale
