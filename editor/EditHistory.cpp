@@ -29,35 +29,33 @@ constexpr std::uint64_t kShortestRepeat = 5;
 // A literal chunk waiting to be written holds at most this many pairs.
 constexpr std::size_t kLongestLiteral = 4096;
 
-void EditStepBuilder::add(std::uint64_t index, std::uint64_t count, std::uint8_t before,
-                          std::uint8_t after) {
-    const int row = int(index / width_);
+void EditStepBuilder::add(int row, int column, int count, std::uint8_t before, std::uint8_t after) {
     if (first_ || row != row_) {
         if (!first_) {
             endInterval();
             endRow();
         }
         row_ = row;
-        intervalStart_ = index;
+        intervalStart_ = column;
         first_ = false;
-    } else if (index != next_) {
+    } else if (column != next_) {
         endInterval();
-        intervalStart_ = index;
+        intervalStart_ = column;
     }
-    next_ = index + count;
+    next_ = column + count;
     const auto pair = std::uint8_t((before & 15) | (after & 15) << 4);
     if (repeatCount_ > 0 && pair == repeatPair_) {
-        repeatCount_ += count;
+        repeatCount_ += std::uint64_t(count);
         return;
     }
     flushRepeat();
     repeatPair_ = pair;
-    repeatCount_ = count;
+    repeatCount_ = std::uint64_t(count);
 }
 
 void EditStepBuilder::endInterval() {
-    const int column = int(intervalStart_ % width_);
-    const int length = int(next_ - intervalStart_);
+    const int column = intervalStart_;
+    const int length = next_ - intervalStart_;
     rowIntervals_.emplace_back(column, length);
     left_ = top_ < 0 ? column : std::min(left_, column);
     right_ = std::max(right_, column + length - 1);

@@ -19,17 +19,13 @@ struct ChangedCells {
     QRect bounds;  // picture columns and rows
 };
 
-// The cells of one stroke as the step will keep them, handed over in increasing index order
-// (row * width + column, picture order), each a real change of the cell's edit state (a
-// nibble: see CellStates.h) from before to after.
+// The cells of one stroke as the step will keep them, handed over in picture order (row by
+// row, each from left to right), each a real change of the cell's edit state (a nibble:
+// see CellStates.h) from before to after.
 class EditStepBuilder {
 public:
-    explicit EditStepBuilder(int width) : width_(std::uint64_t(width)) {}
-    // count consecutive cells from index, all in one picture row, all changed alike.
-    void add(std::uint64_t index, std::uint64_t count, std::uint8_t before, std::uint8_t after);
-    void add(std::uint64_t index, std::uint8_t before, std::uint8_t after) {
-        add(index, 1, before, after);
-    }
+    // count consecutive cells of a picture row from column on, all changed alike.
+    void add(int row, int column, int count, std::uint8_t before, std::uint8_t after);
     bool empty() const { return first_; }
 
 private:
@@ -40,7 +36,6 @@ private:
     void flushLiteral();
     void finish();
 
-    std::uint64_t width_;
     // Where the cells are: for each row with changes, its distance from the previous such
     // row and its changed columns, as intervals or as a bitmap, whichever is smaller.
     std::vector<std::uint8_t> where_;
@@ -49,7 +44,7 @@ private:
     std::vector<std::uint8_t> what_;
 
     std::vector<std::pair<int, int>> rowIntervals_;  // (column, length) of the row under way
-    std::uint64_t intervalStart_ = 0, next_ = 0;
+    int intervalStart_ = 0, next_ = 0;               // columns of the interval under way
     int row_ = -1, previousRow_ = -1;
     std::uint8_t repeatPair_ = 0;
     std::uint64_t repeatCount_ = 0;

@@ -18,19 +18,28 @@ std::uint64_t Load8(const std::uint8_t* p) {
     return value;
 }
 
-// Each byte of two remembered states as two bytes of one state each.
-constexpr std::array<std::uint16_t, 256> kSpread = [] {
-    std::array<std::uint16_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        table[std::size_t(byte)] = std::uint16_t((byte & 15) | (byte >> 4) << 8);
-    }
-    return table;
-}();
+constexpr std::uint64_t kEditBytes = kOnes * cellstate::kEdit;
 
-// The eight states remembered in four bytes, a byte each.
-std::uint64_t Unpack8(const std::uint8_t* p) {
-    return std::uint64_t(kSpread[p[0]]) | std::uint64_t(kSpread[p[1]]) << 16 |
-           std::uint64_t(kSpread[p[2]]) << 32 | std::uint64_t(kSpread[p[3]]) << 48;
+void Store8(std::uint8_t* p, std::uint64_t value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+// The edit states of eight cells, packed two a byte into four bytes.
+std::uint32_t Pack8(const std::uint8_t* states) {
+    std::uint64_t v = Load8(states) & kEditBytes;
+    v = (v | v >> 4) & 0x00FF00FF00FF00FFu;
+    v = (v | v >> 8) & 0x0000FFFF0000FFFFu;
+    return std::uint32_t(v | v >> 16);
+}
+
+// Four bytes of packed states as eight bytes of one state each.
+std::uint64_t Unpack8(const std::uint8_t* packed) {
+    std::uint32_t four;
+    std::memcpy(&four, packed, sizeof four);
+    std::uint64_t v = four;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFu;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFu;
+    return (v | v << 4) & kEditBytes;
 }
 
 }  // namespace
@@ -121,13 +130,23 @@ const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
         .values;
 }
 
-// Eight cells at a time where they are alike, as large shapes over even ground mostly are.
+// Eight cells at a time where they are alike, as large shapes over even ground mostly are;
+// the cells changed are counted by run of one state.
 bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit) {
     std::uint8_t* states = states_.data() + index;
     std::uint8_t* cells = cells_.data() + index;
     const CellClassTable& classes = CellClassesIn(view_);
     const CellClassTable& types = CellClassesIn(CellView::Types);
     bool changed = false;
+    std::uint8_t runState = 0;  // the state before of the cells counted in runLength
+    std::int64_t runLength = 0;
+    const auto countRun = [&] {
+        if (runLength != 0) {
+            typeCounts_[types[runState]] -= runLength;
+            typeCounts_[types[(runState & ~cellstate::kEdit) | edit]] += runLength;
+            runLength = 0;
+        }
+    };
     const auto setOne = [&](std::uint64_t i) {
         const std::uint8_t state = states[i];
         const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
@@ -139,25 +158,41 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
             changed = true;
         }
     };
+    // The last eight cells alike that changed, and what they became: most of a large shape.
+    std::uint64_t lastEight = 0, lastNow = 0, lastCells = 0;
+    bool haveLast = false;
     std::uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::uint64_t eight = Load8(states + i);
-        const auto state = std::uint8_t(eight);
-        if (eight != state * kOnes) {
+        if (haveLast && eight == lastEight) {
+            runLength += 8;
+            Store8(states + i, lastNow);
+            Store8(cells + i, lastCells);
+            continue;
+        }
+        const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
+        if (now == eight) {
+            continue;
+        }
+        if (eight != (eight & 0xFF) * kOnes) {
+            countRun();
             for (std::uint64_t k = i; k < i + 8; ++k) {
                 setOne(k);
             }
             continue;
         }
-        const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
-        if (now != state) {
-            typeCounts_[types[state]] -= 8;
-            typeCounts_[types[now]] += 8;
-            std::memset(states + i, now, 8);
-            std::memset(cells + i, classes[now], 8);
-            changed = true;
-        }
+        countRun();
+        runState = std::uint8_t(eight);
+        runLength = 8;
+        lastEight = eight;
+        lastNow = now;
+        lastCells = classes[std::uint8_t(now)] * kOnes;
+        haveLast = true;
+        changed = true;
+        Store8(states + i, lastNow);
+        Store8(cells + i, lastCells);
     }
+    countRun();
     for (; i < count; ++i) {
         setOne(i);
     }
@@ -197,11 +232,14 @@ void MapDocument::rememberBefore(int row, int left, int right) {
             states_.data() + std::uint64_t(row) * columns + std::uint64_t(k) * kChunk;
         const int n = std::min(kChunk, map_.width - k * kChunk);
         std::uint8_t* out = before_.get() + chunk * kChunkBytes;
-        for (int j = 0; j + 1 < n; j += 2) {
-            out[j / 2] = std::uint8_t((states[j] & 15) | (states[j + 1] & 15) << 4);
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            const std::uint32_t packed = Pack8(states + j);
+            std::memcpy(out + j / 2, &packed, sizeof packed);
         }
-        if (n % 2 != 0) {
-            out[n / 2] = states[n - 1] & 15;
+        for (; j < n; ++j) {
+            const auto state = std::uint8_t(states[j] & cellstate::kEdit);
+            out[j / 2] = j % 2 == 0 ? state : std::uint8_t(out[j / 2] | state << 4);
         }
     }
     if (strokeBottom_ < strokeTop_) {
@@ -244,6 +282,22 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
 // the stroke changed and did not change back.
 void MapDocument::addStrokeToStep(EditStepBuilder& step, int row) const {
     const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
+    // Changed cells are handed to the step by run of one change.
+    int runColumn = 0, runLength = 0;
+    std::uint8_t runWas = 0, runNow = 0;
+    const auto extend = [&](int column, int length, std::uint8_t was, std::uint8_t now) {
+        if (runLength != 0 && column == runColumn + runLength && was == runWas && now == runNow) {
+            runLength += length;
+            return;
+        }
+        if (runLength != 0) {
+            step.add(row, runColumn, runLength, runWas, runNow);
+        }
+        runColumn = column;
+        runLength = length;
+        runWas = was;
+        runNow = now;
+    };
     for (int k = 0; k < chunksPerRow_; ++k) {
         const std::uint64_t chunk =
             std::uint64_t(row) * std::uint64_t(chunksPerRow_) + std::uint64_t(k);
@@ -251,34 +305,38 @@ void MapDocument::addStrokeToStep(EditStepBuilder& step, int row) const {
             continue;
         }
         const std::uint8_t* before = before_.get() + chunk * kChunkBytes;
-        const std::uint64_t first = rowStart + std::uint64_t(k) * kChunk;
-        const std::uint8_t* states = states_.data() + first;
-        const int n = std::min(kChunk, map_.width - k * kChunk);
-        const auto addOne = [&](int j) {
-            const auto was = std::uint8_t(before[j / 2] >> (j % 2 * 4) & 15);
-            const auto now = std::uint8_t(states[j] & cellstate::kEdit);
-            if (was != now) {
-                step.add(first + std::uint64_t(j), was, now);
-            }
-        };
+        const int column = k * kChunk;
+        const std::uint8_t* states = states_.data() + rowStart + std::uint64_t(column);
+        const int n = std::min(kChunk, map_.width - column);
         int j = 0;
         for (; j + 8 <= n; j += 8) {
-            const std::uint64_t now = Load8(states + j) & (kOnes * cellstate::kEdit);
+            const std::uint64_t now = Load8(states + j) & kEditBytes;
             const std::uint64_t was = Unpack8(before + j / 2);
             if (now == was) {
                 continue;
             }
             if (now == (now & 0xFF) * kOnes && was == (was & 0xFF) * kOnes) {
-                step.add(first + std::uint64_t(j), 8, std::uint8_t(was), std::uint8_t(now));
+                extend(column + j, 8, std::uint8_t(was), std::uint8_t(now));
                 continue;
             }
-            for (int q = j; q < j + 8; ++q) {
-                addOne(q);
+            for (int q = 0; q < 8; ++q) {
+                const auto cellWas = std::uint8_t(was >> (8 * q));
+                const auto cellNow = std::uint8_t(now >> (8 * q));
+                if (cellWas != cellNow) {
+                    extend(column + j + q, 1, cellWas, cellNow);
+                }
             }
         }
         for (; j < n; ++j) {
-            addOne(j);
+            const auto was = std::uint8_t(before[j / 2] >> (j % 2 * 4) & 15);
+            const auto now = std::uint8_t(states[j] & cellstate::kEdit);
+            if (was != now) {
+                extend(column + j, 1, was, now);
+            }
         }
+    }
+    if (runLength != 0) {
+        step.add(row, runColumn, runLength, runWas, runNow);
     }
 }
 
@@ -288,7 +346,7 @@ void MapDocument::endStroke() {
     }
     stroking_ = false;
     try {
-        EditStepBuilder step(map_.width);
+        EditStepBuilder step;
         for (int r = strokeTop_; before_ && r <= strokeBottom_; ++r) {
             addStrokeToStep(step, r);
         }
