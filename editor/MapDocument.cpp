@@ -1,6 +1,7 @@
 #include "MapDocument.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,17 @@ constexpr std::uint64_t kEditBytes = kOnes * cellstate::kEdit;
 void Store8(std::uint8_t* p, std::uint64_t value) {
     std::memcpy(p, &value, sizeof value);
 }
+
+// Each bit of a byte as a byte of all ones or all zeros.
+constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int k = 0; k < 8; ++k) {
+            masks[std::size_t(bits)] |= std::uint64_t((bits >> k & 1) * 0xFF) << (8 * k);
+        }
+    }
+    return masks;
+}();
 
 // The edit states of eight cells, packed two a byte into four bytes.
 std::uint32_t Pack8(const std::uint8_t* states) {
@@ -278,6 +290,101 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
     return block;
 }
 
+// A word of the mask is one remembered chunk of the row. Cells alike under a byte of the
+// mask are painted together.
+void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue value) {
+    if (!stroking_) {
+        beginStroke();
+        paintMasked(row, mask, value);
+        endStroke();
+        return;
+    }
+    if (row < 0 || row >= map_.height) {
+        return;
+    }
+    static_assert(kChunk == 64, "a word of the mask is a chunk");
+    const std::uint8_t edit = PaintedState(value.type);
+    const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
+    const int words = (map_.width + 63) / 64;
+    int first = -1, last = -1;
+    for (int k = 0; k < words;) {
+        const int n = std::min(64, map_.width - k * 64);
+        const std::uint64_t bits =
+            mask[k] & (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1);
+        if (bits == 0) {
+            ++k;
+            continue;
+        }
+        first = first < 0 ? k * 64 + std::countr_zero(bits) : first;
+        if (bits == ~std::uint64_t(0)) {
+            // Whole words in a row are one block.
+            int end = k + 1;
+            while (end < words && mask[end] == ~std::uint64_t(0) && map_.width - end * 64 >= 64) {
+                ++end;
+            }
+            last = end * 64 - 1;
+            rememberBefore(row, k * 64, last);
+            strokeChanged_ |=
+                setEditStates(rowStart + std::uint64_t(k) * 64, std::uint64_t(end - k) * 64, edit);
+            k = end;
+            continue;
+        }
+        last = k * 64 + 63 - std::countl_zero(bits);
+        rememberBefore(row, k * 64, k * 64);
+        for (int g = 0; g < n; g += 8) {
+            const auto byte = std::uint8_t(bits >> g);
+            if (byte != 0) {
+                strokeChanged_ |= setMaskedStates(rowStart + std::uint64_t(k * 64 + g), byte, edit);
+            }
+        }
+        ++k;
+    }
+    if (first < 0) {
+        return;
+    }
+    const QRect span(first, row, last - first + 1, 1);
+    unsynced_ |= span;
+    if (painted_) {
+        painted_(span);
+    }
+}
+
+// The cells of eight from index whose bits are set; where they are all in one state, at once.
+bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit) {
+    const auto cellByCell = [&] {
+        bool changed = false;
+        for (int k = 0; k < 8; ++k) {
+            if ((bits >> k & 1) != 0) {
+                changed |= setEditStates(index + std::uint64_t(k), 1, edit);
+            }
+        }
+        return changed;
+    };
+    if (index + 8 > states_.size()) {
+        return cellByCell();  // the map's last cells: no eight bytes to read at once
+    }
+    std::uint8_t* states = states_.data() + index;
+    const std::uint64_t mask = kByteMasks[bits];
+    const std::uint64_t eight = Load8(states);
+    const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
+    if (((now ^ eight) & mask) == 0) {
+        return false;
+    }
+    const auto state = std::uint8_t(eight >> std::countr_zero(bits) * 8);
+    if ((eight & mask) != (state * kOnes & mask)) {
+        return cellByCell();
+    }
+    const CellClassTable& types = CellClassesIn(CellView::Types);
+    const auto painted = std::uint8_t((state & ~cellstate::kEdit) | edit);
+    const int cellsPainted = std::popcount(unsigned(bits));
+    typeCounts_[types[state]] -= cellsPainted;
+    typeCounts_[types[painted]] += cellsPainted;
+    Store8(states, (eight & ~mask) | (now & mask));
+    std::uint8_t* cells = cells_.data() + index;
+    Store8(cells, (Load8(cells) & ~mask) | (CellClassesIn(view_)[painted] * kOnes & mask));
+    return true;
+}
+
 // The cells of the row's remembered chunks whose states differ from those remembered: what
 // the stroke changed and did not change back.
 void MapDocument::addStrokeToStep(EditStepBuilder& step, int row) const {
@@ -317,6 +424,24 @@ void MapDocument::addStrokeToStep(EditStepBuilder& step, int row) const {
             }
             if (now == (now & 0xFF) * kOnes && was == (was & 0xFF) * kOnes) {
                 extend(column + j, 8, std::uint8_t(was), std::uint8_t(now));
+                continue;
+            }
+            // Where the changed cells all changed alike (a maze's corridors), by run of them.
+            const std::uint64_t changedBytes =
+                (((now ^ was) + 0x7F7F7F7F7F7F7F7Fu) | (now ^ was)) & 0x8080808080808080u;
+            const auto changed = unsigned((changedBytes >> 7) * 0x0102040810204080u >> 56);
+            const int firstChanged = std::countr_zero(changed);
+            const auto oneWas = std::uint8_t(was >> (8 * firstChanged));
+            const auto oneNow = std::uint8_t(now >> (8 * firstChanged));
+            const std::uint64_t byteMask = kByteMasks[changed];
+            if ((was & byteMask) == (oneWas * kOnes & byteMask) &&
+                (now & byteMask) == (oneNow * kOnes & byteMask)) {
+                for (unsigned bits = changed; bits != 0;) {
+                    const int start = std::countr_zero(bits);
+                    const int length = std::countr_one(bits >> start);
+                    extend(column + j + start, length, oneWas, oneNow);
+                    bits &= ~((1u << (start + length)) - 1);
+                }
                 continue;
             }
             for (int q = 0; q < 8; ++q) {

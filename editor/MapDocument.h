@@ -62,6 +62,9 @@ public:
     QRect paintBlock(const QRect& cellRect, bool blocked) {
         return paintBlock(cellRect, PaintValue{std::uint8_t(blocked ? 1 : 0)});
     }
+    // Paints the cells of a picture row whose bits are set in mask, column c being bit c % 64
+    // of word c / 64, as paintBlock paints a block: the many runs of a fill in one go.
+    void paintMasked(int row, const std::uint64_t* mask, PaintValue value);
     // Raises bad_alloc when there is no memory for the step; the stroke stays painted, the
     // history is cleared and the map counts as unsaved.
     void endStroke();
@@ -94,6 +97,7 @@ private:
     TTile& cellAt(std::uint64_t index) const;
     // Gives count cells from index the edit state edit; says whether any of them changed.
     bool setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit);
+    bool setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit);
     void syncTiles() const;
     void rememberBefore(int row, int left, int right);
     void addStrokeToStep(EditStepBuilder& step, int row) const;

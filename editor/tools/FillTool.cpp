@@ -1,5 +1,6 @@
 #include "FillTool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +21,9 @@ constexpr std::uint64_t LowBits(int n) {
     return n >= 64 ? kAllBits : (std::uint64_t(1) << n) - 1;
 }
 
-// The cells of the region not yet filled, a bit a cell, row by row. A row is found the first
-// time the fill reaches it, so a small fill on a large map looks at few rows.
+// The cells of the region not yet reached, and those reached, a bit a cell, row by row. A
+// row is found the first time the fill comes near it, so a small fill on a large map looks
+// at few rows.
 class RegionBits {
 public:
     RegionBits(const std::uint8_t* cells, int width, int height, std::uint8_t region)
@@ -30,6 +32,7 @@ public:
           words_((width + 63) / 64),
           region_(region),
           bits_(std::size_t(words_) * std::size_t(height)),
+          reached_(bits_.size()),
           found_(std::size_t(height)) {}
 
     std::uint64_t* row(int r) {
@@ -40,6 +43,7 @@ public:
         }
         return bits;
     }
+    std::uint64_t* reached(int r) { return reached_.data() + std::size_t(r) * std::size_t(words_); }
     int words() const { return words_; }
 
 private:
@@ -66,7 +70,7 @@ private:
     const std::uint8_t* cells_;
     int width_, words_;
     std::uint8_t region_;
-    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> bits_, reached_;
     std::vector<bool> found_;
 };
 
@@ -94,23 +98,26 @@ int RunEnd(const std::uint64_t* bits, int words, int c) {
     return gaps == 0 ? words * 64 - 1 : k * 64 + std::countr_zero(gaps) - 1;
 }
 
-void Clear(std::uint64_t* bits, int left, int right) {
+// Moves the bits of columns left to right from bits to reached.
+void Reach(std::uint64_t* bits, std::uint64_t* reached, int left, int right) {
     for (int k = left / 64; k <= right / 64; ++k) {
         const int from = k == left / 64 ? left % 64 : 0;
         const int to = k == right / 64 ? right % 64 + 1 : 64;
-        bits[k] &= ~(LowBits(to) & ~LowBits(from));
+        const std::uint64_t span = LowBits(to) & ~LowBits(from);
+        bits[k] &= ~span;
+        reached[k] |= span;
     }
 }
 
 }  // namespace
 
-// A scanline fill: each seed grows into the whole run of its row, which is painted at once,
-// and leaves a seed for every run of the region that touches it in the rows above and
-// below. The region is kept as a bit a cell, cleared as it is filled, so a cell is reached
-// once even where painting leaves it looking as it did (an unknown type stays unknown), and
-// runs are found 64 cells at a time. The seeds wait in a queue of our own, oldest first: a
-// map of one region needs no deep call stack, and a maze's many branches wait only as long
-// as its front is wide.
+// A scanline fill: each seed grows into the whole run of its row and leaves a seed for every
+// run of the region that touches it in the rows above and below. The region is kept as a
+// bit a cell, cleared as it is reached, so a cell is reached once even where painting leaves
+// it looking as it did (an unknown type stays unknown), and runs are found 64 cells at a
+// time. What was reached is painted at the end, row by row, however many runs a row has. The seeds
+// wait in a queue of our own, oldest first: a map of one region needs no deep call stack, and a
+// maze's many branches wait only as long as its front is wide.
 void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     if (!contains(cell)) {
         return;
@@ -130,6 +137,7 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
         int column, row;
     };
     std::deque<Seed> seeds{{cell.x(), cell.y()}};
+    int top = cell.y(), bottom = cell.y();
     while (!seeds.empty()) {
         const Seed seed = seeds.front();
         seeds.pop_front();
@@ -139,8 +147,9 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
         }
         const int left = RunStart(bits, seed.column);
         const int right = RunEnd(bits, words, seed.column);
-        Clear(bits, left, right);
-        document_.paintBlock(QRect(left, seed.row, right - left + 1, 1), value);
+        Reach(bits, regionBits.reached(seed.row), left, right);
+        top = std::min(top, seed.row);
+        bottom = std::max(bottom, seed.row);
         for (const int next : {seed.row - 1, seed.row + 1}) {
             if (next < 0 || next >= height) {
                 continue;
@@ -160,6 +169,9 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
                 carry = open >> 63;
             }
         }
+    }
+    for (int row = top; row <= bottom; ++row) {
+        document_.paintMasked(row, regionBits.reached(row), value);
     }
 }
 
