@@ -1,6 +1,6 @@
 // tessvale-export's speed: a folder of 160 maps of 400 x 400 to PNG at zoom 1, with one and
-// with two jobs, against reading the same files with one read() each. The folders are made
-// in the temporary folder (TMPDIR).
+// with two jobs, in two colours and with --types, against reading the same files with one
+// read() each. The folders are made in the temporary folder (TMPDIR).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -107,7 +107,7 @@ void BM_ReadEachMapOnce(benchmark::State& state) {
 // One run of tessvale-export over the folder per iteration. A first export writes new
 // pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
 // data of a file renamed over another out at once.
-void ExportFolder(benchmark::State& state, bool replacing) {
+void ExportFolder(benchmark::State& state, bool replacing, bool types = false) {
     const Folders& folders = TheFolders();
     ExportOptions options;
     options.paths = {folders.maps.string()};
@@ -116,6 +116,7 @@ void ExportFolder(benchmark::State& state, bool replacing) {
     options.zoom = 1;
     options.jobs = int(state.range(0));
     options.quiet = true;
+    options.types = types;
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     const Console console{nowhere, nowhere, false};
     if (replacing && RunExport(options, console) != 0) {
@@ -146,6 +147,11 @@ void BM_ReexportFolderToPng(benchmark::State& state) {
     ExportFolder(state, true);
 }
 
+// The same folder with --types: every type in its own colour, a 4-bit PNG.
+void BM_ExportFolderToPngTypes(benchmark::State& state) {
+    ExportFolder(state, false, true);
+}
+
 // For comparison: the editor's loader builds every cell's full record.
 void BM_LoadMapEachMap(benchmark::State& state) {
     const Folders& folders = TheFolders();
@@ -160,6 +166,12 @@ void BM_LoadMapEachMap(benchmark::State& state) {
 
 BENCHMARK(BM_ReadEachMapOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportFolderToPng)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportFolderToPngTypes)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(2)
