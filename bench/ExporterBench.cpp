@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,6 +105,16 @@ void BM_ReadEachMapOnce(benchmark::State& state) {
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// User and system time of the whole process, every job's thread included, in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One run of tessvale-export over the folder per iteration. A first export writes new
 // pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
 // data of a file renamed over another out at once.
@@ -122,6 +133,7 @@ void ExportFolder(benchmark::State& state, bool replacing, bool types = false) {
     if (replacing && RunExport(options, console) != 0) {
         state.SkipWithError("a map failed");
     }
+    double cpuSeconds = 0;
     for (auto _ : state) {
         if (!replacing) {
             state.PauseTiming();
@@ -129,12 +141,17 @@ void ExportFolder(benchmark::State& state, bool replacing, bool types = false) {
             fs::create_directory(folders.out);
             state.ResumeTiming();
         }
-        if (RunExport(options, console) != 0) {
+        const double cpuBefore = ProcessCpuSeconds();
+        const int status = RunExport(options, console);
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        if (status != 0) {
             state.SkipWithError("a map failed");
             break;
         }
     }
     std::fclose(nowhere);
+    // The CPU column counts the benchmark's own thread only; this counts the jobs too.
+    state.counters["process CPU ms"] = 1000 * cpuSeconds / double(state.iterations());
     state.counters["maps/s"] =
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
