@@ -1,9 +1,10 @@
 // tessvale-export's speed: a folder of 160 maps of 400 x 400 to PNG at zoom 1, with one and
-// with two jobs, against reading the same files with one read() each. The folders are made
-// in the temporary folder (TMPDIR).
+// with two jobs, in two colours and with --types, against reading the same files with one
+// read() each. The folders are made in the temporary folder (TMPDIR).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,10 +105,20 @@ void BM_ReadEachMapOnce(benchmark::State& state) {
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// User and system time of the whole process, every job's thread included, in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One run of tessvale-export over the folder per iteration. A first export writes new
 // pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
 // data of a file renamed over another out at once.
-void ExportFolder(benchmark::State& state, bool replacing) {
+void ExportFolder(benchmark::State& state, bool replacing, bool types = false) {
     const Folders& folders = TheFolders();
     ExportOptions options;
     options.paths = {folders.maps.string()};
@@ -116,11 +127,13 @@ void ExportFolder(benchmark::State& state, bool replacing) {
     options.zoom = 1;
     options.jobs = int(state.range(0));
     options.quiet = true;
+    options.types = types;
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     const Console console{nowhere, nowhere, false};
     if (replacing && RunExport(options, console) != 0) {
         state.SkipWithError("a map failed");
     }
+    double cpuSeconds = 0;
     for (auto _ : state) {
         if (!replacing) {
             state.PauseTiming();
@@ -128,12 +141,17 @@ void ExportFolder(benchmark::State& state, bool replacing) {
             fs::create_directory(folders.out);
             state.ResumeTiming();
         }
-        if (RunExport(options, console) != 0) {
+        const double cpuBefore = ProcessCpuSeconds();
+        const int status = RunExport(options, console);
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        if (status != 0) {
             state.SkipWithError("a map failed");
             break;
         }
     }
     std::fclose(nowhere);
+    // The CPU column counts the benchmark's own thread only; this counts the jobs too.
+    state.counters["process CPU ms"] = 1000 * cpuSeconds / double(state.iterations());
     state.counters["maps/s"] =
         benchmark::Counter(double(kMaps) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -144,6 +162,11 @@ void BM_ExportFolderToPng(benchmark::State& state) {
 
 void BM_ReexportFolderToPng(benchmark::State& state) {
     ExportFolder(state, true);
+}
+
+// The same folder with --types: every type in its own colour, a 4-bit PNG.
+void BM_ExportFolderToPngTypes(benchmark::State& state) {
+    ExportFolder(state, false, true);
 }
 
 // For comparison: the editor's loader builds every cell's full record.
@@ -160,6 +183,12 @@ void BM_LoadMapEachMap(benchmark::State& state) {
 
 BENCHMARK(BM_ReadEachMapOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportFolderToPng)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportFolderToPngTypes)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(2)

@@ -55,10 +55,22 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         {"f", "format"}, "Picture format: png, bmp, or jpeg (also jpg), in any case (default png).",
         "format", "png");
     const QCommandLineOption zoom({"z", "zoom"}, "Pixels a cell, 1 to 16 (default 1).", "N", "1");
-    const QCommandLineOption openColor("open-color", "Colour of open cells (default FFFFFF).",
-                                       "RRGGBB", "FFFFFF");
-    const QCommandLineOption barrierColor(
-        "barrier-color", "Colour of barrier cells (default 646464).", "RRGGBB", "646464");
+    const QCommandLineOption openColor(
+        "open-color", "Colour of open cells (with --types, of type 0; default FFFFFF).", "RRGGBB",
+        "FFFFFF");
+    const QCommandLineOption barrierColor("barrier-color",
+                                          "Colour of barrier cells, of type 1 (default 646464).",
+                                          "RRGGBB", "646464");
+    const QCommandLineOption types(
+        "types",
+        "Draw each cell in the colour of its type, as the editor's cell-types view does: 0 and 1 "
+        "in the open and barrier colours, 2: 8FBC8F, 3: 4A86E8 (water), 4: B4A7D6, 5: E69138 "
+        "(cliff, gap), 6: C27BA0, any other value: FF00FF. A PNG is then 4-bit indexed, its "
+        "palette the colours of the types present.");
+    const QCommandLineOption wholePalette(
+        "whole-palette",
+        "With --types, give a PNG all eight colours, in the order above, whatever types the map "
+        "holds.");
     const QCommandLineOption output(
         {"o", "output"},
         "Folder for the pictures (default: beside each map); with -r, the folder tree of the maps "
@@ -83,8 +95,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption dryRun("dry-run",
                                     "Write nothing; print the name of each picture that would be "
                                     "written.");
-    parser.addOptions({format, zoom, openColor, barrierColor, output, jobs, recursive, quiet, info,
-                       json, noClobber, dryRun});
+    parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
+                       recursive, quiet, info, json, noClobber, dryRun});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -152,12 +164,19 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.json = parser.isSet(json);
     options.noClobber = parser.isSet(noClobber);
     options.dryRun = parser.isSet(dryRun);
+    options.types = parser.isSet(types);
+    options.wholePalette = parser.isSet(wholePalette);
     if (options.json && !options.info) {
         return usageError("--json goes with --info.");
     }
-    if (options.info && (options.noClobber || options.dryRun)) {
+    if (options.wholePalette && !options.types) {
+        return usageError("--whole-palette goes with --types.");
+    }
+    if (options.info && (options.noClobber || options.dryRun || options.types)) {
         return usageError(QString("%1 goes with an export, not with --info.")
-                              .arg(options.dryRun ? "--dry-run" : "--no-clobber"));
+                              .arg(options.dryRun      ? "--dry-run"
+                                   : options.noClobber ? "--no-clobber"
+                                                       : "--types"));
     }
     for (const QString& path : parser.positionalArguments()) {
         if (path.isEmpty()) {

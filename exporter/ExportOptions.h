@@ -17,7 +17,9 @@ struct ExportOptions {
     int zoom = 1;
     TColor openColor = 0xFFFFFF;
     TColor barrierColor = 0x646464;
-    std::string outputFolder;  // empty: beside each map; with recursive, the folder tree under it
+    bool types = false;         // the cell-types picture: each type class in its own colour
+    bool wholePalette = false;  // with types, a PNG's palette is the whole table of classes
+    std::string outputFolder;   // empty: beside each map; with recursive, the folder tree under it
     int jobs = 1;
     bool quiet = false;
     bool info = false;  // print what each map holds instead of exporting it

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "CellTypes.h"
 #include "FileIo.h"
 #include "GatLayout.h"
 #include "SystemMemory.h"
@@ -61,6 +62,19 @@ private:
     std::uint64_t runLength_ = 0;
 };
 
+// A cell's byte from its type, one function object for each kind of CellBytes, so that the
+// choice is made once a block rather than once a cell.
+struct BarrierByte {
+    std::uint8_t operator()(std::uint32_t type) const { return type == 1 ? 1 : 0; }
+};
+struct TypeClassByte {
+    std::uint8_t operator()(std::uint32_t type) const { return CellClassOf(type); }
+};
+
+std::uint8_t CellByteOf(CellBytes cellBytes, std::uint32_t type) {
+    return cellBytes == CellBytes::Barriers ? BarrierByte()(type) : TypeClassByte()(type);
+}
+
 // Cells in file order go to their places in picture order, where file row y is picture row
 // height - 1 - y.
 class PictureCellWriter {
@@ -68,16 +82,17 @@ public:
     PictureCellWriter(std::uint8_t* cells, std::size_t width, std::size_t height)
         : cells_(cells), width_(width), height_(height) {}
 
-    // The next count cells, all of the same kind.
-    void fill(std::size_t count, std::uint8_t barrier) {
+    // The next count cells, all of the same byte.
+    void fill(std::size_t count, std::uint8_t cell) {
         while (count > 0) {
             const std::size_t run = std::min(count, width_ - x_);
-            std::fill_n(rowAt() + x_, run, barrier);
+            std::fill_n(rowAt() + x_, run, cell);
             advance(run);
             count -= run;
         }
     }
     // The next count cells from their 20-byte records.
+    template <class ByteOf>
     void decode(const std::uint8_t* records, std::size_t count, TypeCounter* counter) {
         const std::uint8_t* type = records + kTypeOffset;
         while (count > 0) {
@@ -90,7 +105,7 @@ public:
                 }
             }
             for (std::size_t i = 0; i < run; ++i) {
-                cells[i] = LoadLittleEndian32(type + i * kCellSize) == 1 ? 1 : 0;
+                cells[i] = ByteOf()(LoadLittleEndian32(type + i * kCellSize));
             }
             type += run * kCellSize;
             advance(run);
@@ -165,7 +180,12 @@ void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& ma
         const std::size_t want = std::min(count - done, kCellsPerBlock);
         const std::size_t got = file.read(block_.data(), want * kCellSize);
         const std::size_t whole = got / kCellSize;
-        cells.decode(block_.data(), whole, countTypes ? &counter : nullptr);
+        TypeCounter* const typeCounter = countTypes ? &counter : nullptr;
+        if (cellBytes_ == CellBytes::Barriers) {
+            cells.decode<BarrierByte>(block_.data(), whole, typeCounter);
+        } else {
+            cells.decode<TypeClassByte>(block_.data(), whole, typeCounter);
+        }
         done += whole;
         map.cellsInFile = std::int64_t(done);
         if (whole > 0) {
@@ -181,7 +201,7 @@ void MapCellsReader::read(const std::string& path, bool countTypes, MapCells& ma
                         partial - kTypeOffset);
             lastType = LoadLittleEndian32(type);
         }
-        cells.fill(count - done, lastType == 1 ? 1 : 0);
+        cells.fill(count - done, CellByteOf(cellBytes_, lastType));
         done = count;
     }
     if (countTypes) {

@@ -14,6 +14,10 @@
 
 namespace tessvale {
 
+// What each cell's byte holds: 1 for a barrier and 0 for open ground (the two-colour
+// picture), or the class of the cell's type (CellTypes.h, the cell-types picture).
+enum class CellBytes { Barriers, TypeClasses };
+
 struct MapCells {
     std::string name;  // as LoadMap names the map
     std::array<std::uint8_t, 6> header{};
@@ -22,7 +26,9 @@ struct MapCells {
     // The whole cells the file holds; fewer than width x height when it ends early, and the
     // rest are made up as the editor makes them up.
     std::int64_t cellsInFile = 0;
-    PictureCells cells;  // width x height bytes, as PictureCellsOf gives them
+    // width x height bytes, as PictureCellsOf (barriers) or TypeCellsOf (type classes) gives
+    // them for the map loaded.
+    PictureCells cells;
     // (type, number of cells), by type, over the cells in the file; filled only when asked.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> typeCounts;
 
@@ -33,6 +39,8 @@ struct MapCells {
 // the same size is read without allocating or touching fresh memory.
 class MapCellsReader {
 public:
+    explicit MapCellsReader(CellBytes cellBytes = CellBytes::Barriers) : cellBytes_(cellBytes) {}
+
     // Fills map from the file at path, or raises the error LoadMap would raise. A file too
     // short for its header, which the editor opens as a map of made-up sizes, is refused.
     // Only what the reader itself holds, one byte a cell, is checked against the memory left.
@@ -42,6 +50,7 @@ public:
     static void checkHeader(const std::string& path);
 
 private:
+    CellBytes cellBytes_;
     std::vector<std::uint8_t> block_;
 };
 

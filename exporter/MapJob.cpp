@@ -8,6 +8,7 @@
 #include <new>
 
 #include "BmpFile.h"
+#include "CellTypes.h"
 #include "ErrorText.h"
 #include "FileIo.h"
 #include "JpegCodec.h"
@@ -99,7 +100,17 @@ void MapJob::exportPicture(const PlannedMap& map) {
     if (options_.recursive && !options_.outputFolder.empty()) {
         MakeFolderOf(map.output);
     }
+    const Palette palette = options_.types
+                                ? CellTypesPalette(options_.openColor, options_.barrierColor)
+                                : TwoColourPalette(options_.openColor, options_.barrierColor);
+    if (options_.format == ExportFormat::Png && options_.types) {
+        WritePngFile({cells_.cells.data(), width, height, zoom, palette},
+                     options_.wholePalette ? PngPalette::Whole : PngPalette::Present, map.output,
+                     Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
+        return;
+    }
     if (options_.format == ExportFormat::Png) {
+        // Two colours: the 1-bit PNG.
         WritePngFile(
             {cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor},
             map.output, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
@@ -124,8 +135,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = QImage();  // one picture at a time
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
-    DrawPicture(cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor,
-                picture_);
+    DrawPicture(cells_.cells.data(), width, height, zoom, palette, picture_);
     if (lock.owns_lock()) {
         lock.unlock();
     }

@@ -21,7 +21,9 @@ struct MapResult {
 
 class MapJob {
 public:
-    explicit MapJob(const ExportOptions& options) : options_(options) {}
+    explicit MapJob(const ExportOptions& options)
+        : options_(options),
+          reader_(options.types ? CellBytes::TypeClasses : CellBytes::Barriers) {}
 
     // Never throws: a failure is the result's error, and leaves no picture file behind.
     MapResult run(const PlannedMap& map);

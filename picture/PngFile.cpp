@@ -1,6 +1,9 @@
 #include "PngFile.h"
 
 #include <spng.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -153,14 +156,58 @@ void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bi
     output.flush();
 }
 
+// The PNG index of each cell byte: that of its palette entry (byte & mask).
+struct PngIndices {
+    std::array<std::uint8_t, Palette::kMaxColours> ofEntry{};
+    std::uint8_t mask = 0;
+    std::array<std::uint8_t, 256> ofByte{};
+};
+
+// The cells of a row at zoom 1 up to a multiple of 16, packed sixteen at a time: one shuffle
+// looks up their indices, and one multiply-add joins each pair into a byte. Returns the cells
+// done, 0 where the processor has no SSSE3.
+using PackSixteensFunction = int (*)(const std::uint8_t* cells, int width,
+                                     const PngIndices& indices, std::uint8_t* row);
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("ssse3"))) int PackSixteensSsse3(const std::uint8_t* cells, int width,
+                                                       const PngIndices& indices,
+                                                       std::uint8_t* row) {
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.ofEntry.data()));
+    const __m128i mask = _mm_set1_epi8(char(indices.mask));
+    const __m128i firstTimes16 = _mm_set1_epi16(0x0110);  // each pair: first x 16 + second x 1
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        const __m128i index = _mm_shuffle_epi8(table, _mm_and_si128(bytes, mask));
+        const __m128i pairs = _mm_maddubs_epi16(index, firstTimes16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x / 2), _mm_packus_epi16(pairs, pairs));
+    }
+    return x;
+}
+#endif
+
+int PackNoSixteens(const std::uint8_t*, int, const PngIndices&, std::uint8_t*) {
+    return 0;
+}
+
+PackSixteensFunction PackSixteens() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("ssse3")) {
+        return PackSixteensSsse3;
+    }
+#endif
+    return PackNoSixteens;
+}
+
 // One row of 4-bit pixels: each cell's index repeated zoom times, the first pixel in the
 // high half of a byte, padded with 0.
-void PackNibbleRow(const std::uint8_t* cells, int width, int zoom,
-                   const std::array<std::uint8_t, 256>& indexOf, std::uint8_t* row,
-                   std::size_t rowBytes) {
+void PackNibbleRow(const std::uint8_t* cells, int width, int zoom, const PngIndices& indices,
+                   std::uint8_t* row, std::size_t rowBytes) {
+    const std::array<std::uint8_t, 256>& indexOf = indices.ofByte;
     if (zoom == 1) {
-        int x = 0;
-        std::size_t i = 0;
+        static const PackSixteensFunction packSixteens = PackSixteens();
+        int x = packSixteens(cells, width, indices, row);
+        std::size_t i = std::size_t(x) / 2;
         for (; x + 2 <= width; x += 2) {
             row[i++] = std::uint8_t(indexOf[cells[x]] << 4 | indexOf[cells[x + 1]]);
         }
@@ -177,6 +224,27 @@ void PackNibbleRow(const std::uint8_t* cells, int width, int zoom,
             row[pixel >> 1] |= std::uint8_t((pixel & 1) != 0 ? index : index << 4);
         }
     }
+}
+
+// The palette entries the cells use, a bit each: entry (byte & mask). Four accumulators, so
+// that each cell costs a load and an OR that waits for no other.
+std::uint32_t EntriesUsed(const std::uint8_t* cells, std::size_t count, std::uint8_t mask) {
+    std::array<std::uint16_t, 256> bitOf{};
+    for (std::size_t b = 0; b < bitOf.size(); ++b) {
+        bitOf[b] = std::uint16_t(1u << (b & mask));
+    }
+    std::uint32_t used0 = 0, used1 = 0, used2 = 0, used3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        used0 |= bitOf[cells[i]];
+        used1 |= bitOf[cells[i + 1]];
+        used2 |= bitOf[cells[i + 2]];
+        used3 |= bitOf[cells[i + 3]];
+    }
+    for (; i < count; ++i) {
+        used0 |= bitOf[cells[i]];
+    }
+    return used0 | used1 | used2 | used3;
 }
 
 spng_plte_entry PaletteEntryOfRgb(QRgb colour) {
@@ -223,23 +291,22 @@ void WritePng(const CellPicture& picture, ByteSink& out) {
 
 void WritePng(const PaletteCellPicture& picture, PngPalette entries, ByteSink& out) {
     CheckCellsFit(picture.cells, picture.width, picture.height, picture.zoom);
-    const std::size_t cellCount = std::size_t(picture.width) * std::size_t(picture.height);
-    std::array<bool, 256> seen{};
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        seen[picture.cells[i]] = true;
-    }
     const std::uint8_t mask = picture.palette.indexMask();
+    const std::uint32_t usedEntries =
+        EntriesUsed(picture.cells, std::size_t(picture.width) * std::size_t(picture.height), mask);
     std::array<bool, Palette::kMaxColours> used{};
     int highest = -1;
-    for (int b = 0; b < 256; ++b) {
-        if (seen[std::size_t(b)]) {
-            used[std::size_t(b & mask)] = true;
-            highest = std::max(highest, b & mask);
+    for (int i = 0; i < Palette::kMaxColours; ++i) {
+        if ((usedEntries >> i & 1) != 0) {
+            used[std::size_t(i)] = true;
+            highest = i;
         }
     }
 
     // The PNG index of each palette entry, and the PNG's palette.
-    std::array<std::uint8_t, Palette::kMaxColours> pngIndex{};
+    PngIndices indices;
+    indices.mask = mask;
+    std::array<std::uint8_t, Palette::kMaxColours>& pngIndex = indices.ofEntry;
     spng_plte plte{};
     const int wholeCount = std::max(picture.palette.count, highest + 1);
     for (int i = 0; i < Palette::kMaxColours; ++i) {
@@ -249,9 +316,8 @@ void WritePng(const PaletteCellPicture& picture, PngPalette entries, ByteSink& o
                 PaletteEntryOfRgb(picture.palette.colours[std::size_t(i)]);
         }
     }
-    std::array<std::uint8_t, 256> indexOf{};
     for (int b = 0; b < 256; ++b) {
-        indexOf[std::size_t(b)] = pngIndex[std::size_t(b & mask)];
+        indices.ofByte[std::size_t(b)] = pngIndex[std::size_t(b & mask)];
     }
 
     const auto width = std::uint32_t(picture.width * picture.zoom);
@@ -260,7 +326,7 @@ void WritePng(const PaletteCellPicture& picture, PngPalette entries, ByteSink& o
         width, height, picture.zoom, 4, plte,
         [&](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
             const std::uint8_t* cells = picture.cells + std::size_t(r) * std::size_t(picture.width);
-            PackNibbleRow(cells, picture.width, picture.zoom, indexOf, row, rowBytes);
+            PackNibbleRow(cells, picture.width, picture.zoom, indices, row, rowBytes);
         },
         out);
 }

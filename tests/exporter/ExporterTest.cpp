@@ -323,6 +323,8 @@ TEST(ExporterTest, UsageErrorsExitTwoWithAReasonAndWhereToLookFurther) {
         {"-o", "", "a.gat"},
         {"--info", "--dry-run", "a.gat"},
         {"--info", "--no-clobber", "a.gat"},
+        {"--info", "--types", "a.gat"},
+        {"--whole-palette", "a.gat"},
         {"-z"},
         {},
     };
@@ -351,9 +353,9 @@ TEST(ExporterTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kUsage)) << run.out;
     for (const char* option :
-         {"--format", "--zoom", "--open-color", "--barrier-color", "--output", "--jobs",
-          "--recursive", "--quiet", "--info", "--json", "--no-clobber", "--dry-run", "--help",
-          "--version", "Arguments:", "PATH"}) {
+         {"--format", "--zoom", "--open-color", "--barrier-color", "--types", "--whole-palette",
+          "--output", "--jobs", "--recursive", "--quiet", "--info", "--json", "--no-clobber",
+          "--dry-run", "--help", "--version", "Arguments:", "PATH"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

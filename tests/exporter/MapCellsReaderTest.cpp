@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "CellTypes.h"
 #include "GatBytes.h"
 #include "SystemMemory.h"
 #include "TempDir.h"
@@ -21,7 +22,8 @@ using Bytes = std::vector<unsigned char>;
 struct Loaded {
     std::optional<std::string> error;
     TTessvaleMap map;
-    PictureCells cells;
+    PictureCells barriers;
+    PictureCells typeClasses;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> typeCounts;
 };
 
@@ -33,7 +35,8 @@ Loaded LoadTheEditorsWay(const std::string& path) {
         loaded.error = error.what();
         return loaded;
     }
-    loaded.cells = PictureCellsOf(loaded.map);
+    loaded.barriers = PictureCellsOf(loaded.map);
+    loaded.typeClasses = TypeCellsOf(loaded.map);
     // The types of the cells the file holds, not of those made up after its end.
     std::map<std::uint32_t, std::uint64_t> counts;
     const auto count = std::size_t(loaded.map.cellsInFile);
@@ -45,7 +48,7 @@ Loaded LoadTheEditorsWay(const std::string& path) {
 }
 
 // A file too short for its header, which the editor opens all the same, is refused.
-void ExpectSameAsLoadMap(MapCellsReader& reader, const std::string& path) {
+void ExpectSameAsLoadMap(MapCellsReader& reader, CellBytes cellBytes, const std::string& path) {
     const Loaded expected = LoadTheEditorsWay(path);
     MapCells cells;
     if (const std::size_t size = ReadBytes(path).size(); !expected.error && size < 14) {
@@ -71,13 +74,17 @@ void ExpectSameAsLoadMap(MapCellsReader& reader, const std::string& path) {
     EXPECT_EQ(cells.width, expected.map.width);
     EXPECT_EQ(cells.height, expected.map.height);
     EXPECT_EQ(cells.cellsInFile, expected.map.cellsInFile);
-    EXPECT_EQ(cells.cells, expected.cells);
+    EXPECT_EQ(cells.cells,
+              cellBytes == CellBytes::Barriers ? expected.barriers : expected.typeClasses);
     EXPECT_EQ(cells.typeCounts, expected.typeCounts);
 }
 
-// Types that are barriers, open, and open but close to 1 in some byte.
+constexpr CellBytes kBothKinds[] = {CellBytes::Barriers, CellBytes::TypeClasses};
+
+// Types that are barriers, open, and open but close to 1 in some byte; and for the type
+// classes, known ones and values that are known types only in their lowest byte.
 Bytes Map(std::int32_t width, std::int32_t height, unsigned seed) {
-    static const std::uint32_t kTypes[] = {0, 1, 1, 5, 256, 257, 0x01000001, 0xFFFFFFFF};
+    static const std::uint32_t kTypes[] = {0, 1, 1, 3, 5, 6, 7, 256, 257, 0x01000001, 0xFFFFFFFF};
     std::mt19937 random(seed);
     std::vector<std::uint32_t> types(std::size_t(width) * std::size_t(height));
     for (auto& type : types) {
@@ -122,14 +129,19 @@ TEST(MapCellsReaderTest, ReadsWhatLoadMapReads) {
         {"column-too-big.gat", GatWithTypes(1, 0x7FFFFFF0, {})},
     };
     const TempDir dir;
-    MapCellsReader reader;  // one reader for all, as a job keeps it
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         WriteBytes(dir.file(c.name), c.bytes);
-        ExpectSameAsLoadMap(reader, dir.file(c.name));
     }
-    SCOPED_TRACE("missing");
-    ExpectSameAsLoadMap(reader, dir.file("missing.gat"));
+    for (const CellBytes cellBytes : kBothKinds) {
+        SCOPED_TRACE(cellBytes == CellBytes::Barriers ? "barriers" : "type classes");
+        MapCellsReader reader(cellBytes);  // one reader for all, as a job keeps it
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ExpectSameAsLoadMap(reader, cellBytes, dir.file(c.name));
+        }
+        SCOPED_TRACE("missing");
+        ExpectSameAsLoadMap(reader, cellBytes, dir.file("missing.gat"));
+    }
 }
 
 TEST(MapCellsReaderTest, LargeMapsOverManyBlocksInAnyOrderOfSizes) {
@@ -139,16 +151,18 @@ TEST(MapCellsReaderTest, LargeMapsOverManyBlocksInAnyOrderOfSizes) {
         std::int32_t width, height;
     } sizes[] = {{611, 389}, {40, 30}, {1000, 1001}, {3, 70000}, {611, 389}};
     const TempDir dir;
-    MapCellsReader reader;
+    MapCellsReader barriers(CellBytes::Barriers), typeClasses(CellBytes::TypeClasses);
     unsigned seed = 10;
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
         const std::string path = dir.file("map.gat");
         WriteBytes(path, Map(size.width, size.height, seed++));
-        ExpectSameAsLoadMap(reader, path);
+        ExpectSameAsLoadMap(barriers, CellBytes::Barriers, path);
+        ExpectSameAsLoadMap(typeClasses, CellBytes::TypeClasses, path);
         const Bytes whole = ReadBytes(path);
         WriteBytes(path, Cut(whole, whole.size() - 31));
-        ExpectSameAsLoadMap(reader, path);
+        ExpectSameAsLoadMap(barriers, CellBytes::Barriers, path);
+        ExpectSameAsLoadMap(typeClasses, CellBytes::TypeClasses, path);
     }
 }
 
@@ -202,6 +216,19 @@ TEST(MapCellsReaderTest, CountsTypesOnlyWhenAsked) {
     EXPECT_TRUE(cells.typeCounts.empty());
     // Picture order: map row 1 (types 5, 0, 1) on top.
     EXPECT_EQ(cells.cells, (PictureCells{0, 0, 1, 0, 1, 1}));
+}
+
+// A cell's class is that of its whole type: a value that is a known type only in its lowest
+// byte is unknown.
+TEST(MapCellsReaderTest, TypeClassesAreThoseOfTheWholeTypes) {
+    const TempDir dir;
+    const std::string path = dir.file("map.gat");
+    WriteBytes(path, GatWithTypes(4, 2, {0, 2, 3, 7, 0x80000001, 0xC2200005, 6, 256}));
+    MapCellsReader reader(CellBytes::TypeClasses);
+    MapCells cells;
+    reader.read(path, false, cells);
+    // Picture order: map row 1 on top.
+    EXPECT_EQ(cells.cells, (PictureCells{7, 7, 6, 7, 0, 2, 3, 7}));
 }
 
 }  // namespace

@@ -177,8 +177,8 @@ TEST(PngFileTest, FourBitPngDecodesToTheRenderedPicture) {
     sixteen.count = Palette::kMaxColours;
     const struct {
         int width, height, zoom;
-    } sizes[] = {{1, 1, 1}, {2, 3, 1}, {7, 3, 1}, {9, 5, 1}, {64, 33, 1},
-                 {3, 2, 2}, {5, 4, 3}, {9, 2, 5}, {3, 3, 13}};
+    } sizes[] = {{1, 1, 1},   {2, 3, 1}, {7, 3, 1}, {9, 5, 1}, {17, 4, 1},
+                 {64, 33, 1}, {3, 2, 2}, {5, 4, 3}, {9, 2, 5}, {3, 3, 13}};
     unsigned seed = 1;
     for (const Palette& palette : {CellTypesPalette(0xFFFFFF, 0x646464), sixteen}) {
         for (const auto& c : sizes) {
@@ -221,15 +221,21 @@ TEST(PngFileTest, PresentPaletteHoldsTheColoursTheCellsUse) {
     EXPECT_EQ(decoded.pixels, RenderPicture(cells.data(), 3, 2, 1, palette));
 }
 
-// A byte outside the palette is written as the drawers draw it, and the file stays valid.
+// A byte outside the palette is written as the drawers draw it, and the file stays valid;
+// rows of 18 cells take the packer of sixteen cells at a time at zoom 1 too.
 TEST(PngFileTest, FourBitPngOfBytesOutsideThePaletteIsTheDrawnPicture) {
-    const PictureCells cells = {0, 1, 2, 9, 13, 255};
+    PictureCells cells;
+    for (int i = 0; i < 6; ++i) {
+        cells.insert(cells.end(), {0, 1, 2, 9, 13, 255});
+    }
     const Palette palette = CellTypesPalette(0xFFFFFF, 0x646464);  // 8 colours
-    for (PngPalette entries : {PngPalette::Present, PngPalette::Whole}) {
-        const Bytes file = Png({cells.data(), 3, 2, 2, palette}, entries);
-        const QImage expected = RenderPicture(cells.data(), 3, 2, 2, palette);
-        EXPECT_EQ(DecodeWithSpng(file).pixels, expected);
-        EXPECT_EQ(DecodeWithQt(file), expected);
+    for (const int zoom : {1, 2}) {
+        for (PngPalette entries : {PngPalette::Present, PngPalette::Whole}) {
+            const Bytes file = Png({cells.data(), 18, 2, zoom, palette}, entries);
+            const QImage expected = RenderPicture(cells.data(), 18, 2, zoom, palette);
+            EXPECT_EQ(DecodeWithSpng(file).pixels, expected);
+            EXPECT_EQ(DecodeWithQt(file), expected);
+        }
     }
 }
 
