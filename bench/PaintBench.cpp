@@ -1,5 +1,6 @@
 // One painting step (the cells, the block in mapImage and the view's repaint of what
-// changed) on a 2048 x 2048 map against a 64 x 64 map, both at zoom 5.
+// changed) on a 2048 x 2048 map against a 64 x 64 map, both at zoom 5, in the two-colour
+// view (second argument 0) and in the cell-types view (1).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,10 @@ void BM_PaintStep(benchmark::State& state) {
     window.setClientSize(678, 642);
     window.show();
     tessvale::bench::ShowMapIn(window, side, side, 5);
+    if (state.range(1) != 0) {
+        window.document.setView(tessvale::CellView::Types);
+        window.ShowMap();
+    }
     window.brushSize = 5;
     QApplication::processEvents();
     // The steps of one long drag, as the window paints them between a press and a release.
@@ -31,7 +36,11 @@ void BM_PaintStep(benchmark::State& state) {
     window.document.endStroke();
 }
 
-BENCHMARK(BM_PaintStep)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintStep)
+    ->Args({64, 0})
+    ->Args({2048, 0})
+    ->Args({2048, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -85,6 +85,12 @@ void MapDocument::swap(MapDocument& other) noexcept {
     std::swap(strokeTop_, other.strokeTop_);
     std::swap(strokeBottom_, other.strokeBottom_);
     std::swap(strokeChanged_, other.strokeChanged_);
+    std::swap(strokeLost_, other.strokeLost_);
+    std::swap(direct_, other.direct_);
+    std::swap(directStep_, other.directStep_);
+    std::swap(directRow_, other.directRow_);
+    std::swap(directColumn_, other.directColumn_);
+    std::swap(directBounds_, other.directBounds_);
 }
 
 const TTessvaleMap& MapDocument::map() const {
@@ -143,31 +149,44 @@ const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
 }
 
 // Eight cells at a time where they are alike, as large shapes over even ground mostly are;
-// the cells changed are counted by run of one state.
-bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit) {
+// the cells changed are counted, and handed to step where there is one, by run of one state.
+bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit,
+                                EditStepBuilder* step, int row, int column) {
     std::uint8_t* states = states_.data() + index;
     std::uint8_t* cells = cells_.data() + index;
     const CellClassTable& classes = CellClassesIn(view_);
     const CellClassTable& types = CellClassesIn(CellView::Types);
+    // The run of cells changed alike under way: their state before, first cell and number.
+    std::uint8_t runState = 0;
+    std::uint64_t runStart = 0, runLength = 0;
     bool changed = false;
-    std::uint8_t runState = 0;  // the state before of the cells counted in runLength
-    std::int64_t runLength = 0;
-    const auto countRun = [&] {
+    const auto endRun = [&] {
         if (runLength != 0) {
-            typeCounts_[types[runState]] -= runLength;
-            typeCounts_[types[(runState & ~cellstate::kEdit) | edit]] += runLength;
+            typeCounts_[types[runState]] -= std::int64_t(runLength);
+            typeCounts_[types[(runState & ~cellstate::kEdit) | edit]] += std::int64_t(runLength);
+            if (step != nullptr) {
+                step->add(row, column + int(runStart), int(runLength), runState & cellstate::kEdit,
+                          edit);
+            }
             runLength = 0;
+            changed = true;
         }
+    };
+    const auto extend = [&](std::uint64_t i, std::uint64_t n, std::uint8_t state) {
+        if (runLength == 0 || state != runState || i != runStart + runLength) {
+            endRun();
+            runState = state;
+            runStart = i;
+        }
+        runLength += n;
     };
     const auto setOne = [&](std::uint64_t i) {
         const std::uint8_t state = states[i];
         const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
         if (now != state) {
-            --typeCounts_[types[state]];
-            ++typeCounts_[types[now]];
+            extend(i, 1, state);
             states[i] = now;
             cells[i] = classes[now];
-            changed = true;
         }
     };
     // The last eight cells alike that changed, and what they became: most of a large shape.
@@ -176,38 +195,30 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
     std::uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::uint64_t eight = Load8(states + i);
-        if (haveLast && eight == lastEight) {
-            runLength += 8;
-            Store8(states + i, lastNow);
-            Store8(cells + i, lastCells);
-            continue;
-        }
-        const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
-        if (now == eight) {
-            continue;
-        }
-        if (eight != (eight & 0xFF) * kOnes) {
-            countRun();
-            for (std::uint64_t k = i; k < i + 8; ++k) {
-                setOne(k);
+        if (!haveLast || eight != lastEight) {
+            const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
+            if (now == eight) {
+                continue;
             }
-            continue;
+            if (eight != (eight & 0xFF) * kOnes) {
+                for (std::uint64_t k = i; k < i + 8; ++k) {
+                    setOne(k);
+                }
+                continue;
+            }
+            lastEight = eight;
+            lastNow = now;
+            lastCells = classes[std::uint8_t(now)] * kOnes;
+            haveLast = true;
         }
-        countRun();
-        runState = std::uint8_t(eight);
-        runLength = 8;
-        lastEight = eight;
-        lastNow = now;
-        lastCells = classes[std::uint8_t(now)] * kOnes;
-        haveLast = true;
-        changed = true;
+        extend(i, 8, std::uint8_t(eight));
         Store8(states + i, lastNow);
         Store8(cells + i, lastCells);
     }
-    countRun();
     for (; i < count; ++i) {
         setOne(i);
     }
+    endRun();
     return changed;
 }
 
@@ -218,6 +229,59 @@ void MapDocument::beginStroke() {
     strokeTop_ = 0;
     strokeBottom_ = -1;
     strokeChanged_ = false;
+    strokeLost_ = false;
+    direct_ = true;
+    directStep_ = EditStepBuilder();
+    directRow_ = -1;
+    directColumn_ = 0;
+    directBounds_ = QRect();
+}
+
+bool MapDocument::paintsInOrder(int top, int bottom, int left) const {
+    return top > directRow_ || (top == directRow_ && bottom == top && left >= directColumn_);
+}
+
+void MapDocument::paintedInOrder(const QRect& block) {
+    directRow_ = block.bottom();
+    directColumn_ = block.right() + 1;
+    directBounds_ |= block;
+}
+
+// The step built so far becomes remembered states: the chunks of the rows painted keep their
+// states as they are now, then the cells the step changed get back those before it.
+void MapDocument::rememberDirectStep() {
+    direct_ = false;
+    if (directBounds_.isEmpty()) {
+        return;
+    }
+    const EditStep built(0, std::move(directStep_));
+    directStep_ = EditStepBuilder();
+    for (int r = directBounds_.top(); r <= directBounds_.bottom(); ++r) {
+        rememberBefore(r, directBounds_.left(), directBounds_.right());
+    }
+    const auto columns = std::uint64_t(map_.width);
+    built.replay(false, map_.width,
+                 [&](std::uint64_t index, std::uint64_t count, std::uint8_t state) {
+                     for (std::uint64_t i = index; i < index + count; ++i) {
+                         const std::uint64_t column = i % columns;
+                         const std::uint64_t chunk =
+                             i / columns * std::uint64_t(chunksPerRow_) + column / kChunk;
+                         std::uint8_t& pair = before_[chunk * kChunkBytes + column % kChunk / 2];
+                         const int shift = int(column % 2) * 4;
+                         pair = std::uint8_t((pair & ~(15 << shift)) | state << shift);
+                     }
+                 });
+}
+
+// No memory to remember the stroke: it stays painted but cannot be undone, so the history
+// goes, and with it any claim that the map is as saved. The rest of the stroke paints alike.
+void MapDocument::lostStep() {
+    history_.clear();
+    strokeLost_ = true;
+    direct_ = false;
+    directStep_ = EditStepBuilder();
+    before_.reset();
+    touched_.clear();
 }
 
 // The chunks of columns left to right of the row that the stroke touches for the first time
@@ -225,10 +289,12 @@ void MapDocument::beginStroke() {
 // touch and left unwritten, so only the pages of chunks touched ever take memory.
 void MapDocument::rememberBefore(int row, int left, int right) {
     if (!before_) {
-        chunksPerRow_ = (map_.width + kChunk - 1) / kChunk;
-        const std::uint64_t chunks = std::uint64_t(map_.height) * std::uint64_t(chunksPerRow_);
+        const int chunksPerRow = (map_.width + kChunk - 1) / kChunk;
+        const std::uint64_t chunks = std::uint64_t(map_.height) * std::uint64_t(chunksPerRow);
+        std::vector<std::uint64_t> touched((chunks + 63) / 64);
         before_.reset(new std::uint8_t[chunks * kChunkBytes]);
-        touched_.assign((chunks + 63) / 64, 0);
+        touched_.swap(touched);
+        chunksPerRow_ = chunksPerRow;
     }
     const auto columns = std::uint64_t(map_.width);
     for (int k = left / kChunk; k <= right / kChunk; ++k) {
@@ -276,12 +342,29 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
     }
     const std::uint8_t edit = PaintedState(value.type);
     const auto columns = std::uint64_t(map_.width);
-    for (int r = block.top(); r <= block.bottom(); ++r) {
-        rememberBefore(r, block.left(), block.right());
-        if (setEditStates(std::uint64_t(r) * columns + std::uint64_t(block.left()),
-                          std::uint64_t(block.width()), edit)) {
-            strokeChanged_ = true;
+    try {
+        if (direct_ && !paintsInOrder(block.top(), block.bottom(), block.left())) {
+            rememberDirectStep();
         }
+        for (int r = block.top(); r <= block.bottom(); ++r) {
+            const std::uint64_t first = std::uint64_t(r) * columns + std::uint64_t(block.left());
+            const auto count = std::uint64_t(block.width());
+            if (direct_) {
+                strokeChanged_ |= setEditStates(first, count, edit, &directStep_, r, block.left());
+                continue;
+            }
+            if (!strokeLost_) {
+                rememberBefore(r, block.left(), block.right());
+            }
+            strokeChanged_ |= setEditStates(first, count, edit);
+        }
+    } catch (...) {
+        lostStep();
+        unsynced_ |= block;
+        throw;
+    }
+    if (direct_) {
+        paintedInOrder(block);
     }
     unsynced_ |= block;
     if (painted_) {
@@ -306,43 +389,67 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
     const std::uint8_t edit = PaintedState(value.type);
     const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
     const int words = (map_.width + 63) / 64;
-    int first = -1, last = -1;
-    for (int k = 0; k < words;) {
+    const auto bitsOf = [&](int k) {
         const int n = std::min(64, map_.width - k * 64);
-        const std::uint64_t bits =
-            mask[k] & (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1);
-        if (bits == 0) {
-            ++k;
-            continue;
+        return mask[k] & (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1);
+    };
+    int first = -1, last = -1;
+    for (int k = 0; k < words && first < 0; ++k) {
+        if (const std::uint64_t bits = bitsOf(k); bits != 0) {
+            first = k * 64 + std::countr_zero(bits);
         }
-        first = first < 0 ? k * 64 + std::countr_zero(bits) : first;
-        if (bits == ~std::uint64_t(0)) {
-            // Whole words in a row are one block.
-            int end = k + 1;
-            while (end < words && mask[end] == ~std::uint64_t(0) && map_.width - end * 64 >= 64) {
-                ++end;
-            }
-            last = end * 64 - 1;
-            rememberBefore(row, k * 64, last);
-            strokeChanged_ |=
-                setEditStates(rowStart + std::uint64_t(k) * 64, std::uint64_t(end - k) * 64, edit);
-            k = end;
-            continue;
-        }
-        last = k * 64 + 63 - std::countl_zero(bits);
-        rememberBefore(row, k * 64, k * 64);
-        for (int g = 0; g < n; g += 8) {
-            const auto byte = std::uint8_t(bits >> g);
-            if (byte != 0) {
-                strokeChanged_ |= setMaskedStates(rowStart + std::uint64_t(k * 64 + g), byte, edit);
-            }
-        }
-        ++k;
     }
     if (first < 0) {
         return;
     }
+    try {
+        if (direct_ && !paintsInOrder(row, row, first)) {
+            rememberDirectStep();
+        }
+        EditStepBuilder* step = direct_ ? &directStep_ : nullptr;
+        for (int k = first / 64; k < words;) {
+            const std::uint64_t bits = bitsOf(k);
+            if (bits == 0) {
+                ++k;
+                continue;
+            }
+            if (bits == ~std::uint64_t(0)) {
+                // Whole words in a row are one block.
+                int end = k + 1;
+                while (end < words && bitsOf(end) == ~std::uint64_t(0)) {
+                    ++end;
+                }
+                last = end * 64 - 1;
+                if (step == nullptr && !strokeLost_) {
+                    rememberBefore(row, k * 64, last);
+                }
+                strokeChanged_ |=
+                    setEditStates(rowStart + std::uint64_t(k) * 64, std::uint64_t(end - k) * 64,
+                                  edit, step, row, k * 64);
+                k = end;
+                continue;
+            }
+            last = k * 64 + 63 - std::countl_zero(bits);
+            if (step == nullptr && !strokeLost_) {
+                rememberBefore(row, k * 64, k * 64);
+            }
+            for (int g = 0; g < 64; g += 8) {
+                if (const auto byte = std::uint8_t(bits >> g); byte != 0) {
+                    strokeChanged_ |= setMaskedStates(rowStart + std::uint64_t(k * 64 + g), byte,
+                                                      edit, step, row, k * 64 + g);
+                }
+            }
+            ++k;
+        }
+    } catch (...) {
+        lostStep();
+        unsynced_ |= QRect(0, row, map_.width, 1);
+        throw;
+    }
     const QRect span(first, row, last - first + 1, 1);
+    if (direct_) {
+        paintedInOrder(span);
+    }
     unsynced_ |= span;
     if (painted_) {
         painted_(span);
@@ -350,12 +457,13 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
 }
 
 // The cells of eight from index whose bits are set; where they are all in one state, at once.
-bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit) {
+bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit,
+                                  EditStepBuilder* step, int row, int column) {
     const auto cellByCell = [&] {
         bool changed = false;
         for (int k = 0; k < 8; ++k) {
             if ((bits >> k & 1) != 0) {
-                changed |= setEditStates(index + std::uint64_t(k), 1, edit);
+                changed |= setEditStates(index + std::uint64_t(k), 1, edit, step, row, column + k);
             }
         }
         return changed;
@@ -379,6 +487,14 @@ bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::u
     const int cellsPainted = std::popcount(unsigned(bits));
     typeCounts_[types[state]] -= cellsPainted;
     typeCounts_[types[painted]] += cellsPainted;
+    if (step != nullptr) {
+        for (unsigned left = bits; left != 0;) {
+            const int start = std::countr_zero(left);
+            const int length = std::countr_one(left >> start);
+            step->add(row, column + start, length, state & cellstate::kEdit, edit);
+            left &= ~((1u << (start + length)) - 1);
+        }
+    }
     Store8(states, (eight & ~mask) | (now & mask));
     std::uint8_t* cells = cells_.data() + index;
     Store8(cells, (Load8(cells) & ~mask) | (CellClassesIn(view_)[painted] * kOnes & mask));
@@ -471,24 +587,31 @@ void MapDocument::endStroke() {
     }
     stroking_ = false;
     try {
-        EditStepBuilder step;
-        for (int r = strokeTop_; before_ && r <= strokeBottom_; ++r) {
-            addStrokeToStep(step, r);
-        }
-        before_.reset();
-        touched_.clear();
-        if (!step.empty()) {
-            history_.add(std::move(step));
+        if (direct_) {
+            if (!directStep_.empty()) {
+                history_.add(std::move(directStep_));
+            }
+        } else if (!strokeLost_) {
+            EditStepBuilder step;
+            for (int r = strokeTop_; before_ && r <= strokeBottom_; ++r) {
+                addStrokeToStep(step, r);
+            }
+            before_.reset();
+            touched_.clear();
+            if (!step.empty()) {
+                history_.add(std::move(step));
+            }
         }
     } catch (...) {
-        // No memory for the step: the stroke stays painted but cannot be undone, so the
-        // history goes, and with it any claim that the map is as saved.
-        history_.clear();
-        before_.reset();
-        touched_.clear();
+        // No memory for the step: the stroke stays painted but cannot be undone.
+        lostStep();
         strokeChanged_ = false;
         throw;
     }
+    directStep_ = EditStepBuilder();
+    direct_ = false;
+    before_.reset();
+    touched_.clear();
     strokeChanged_ = false;
 }
 

@@ -96,8 +96,19 @@ private:
     ChangedCells replay(bool forward);
     TTile& cellAt(std::uint64_t index) const;
     // Gives count cells from index the edit state edit; says whether any of them changed.
-    bool setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit);
-    bool setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit);
+    // Gives count cells from index (picture row and column) the edit state edit, and hands
+    // those it changes to step where there is one; says whether any of them changed.
+    bool setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit,
+                       EditStepBuilder* step = nullptr, int row = 0, int column = 0);
+    bool setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit,
+                         EditStepBuilder* step, int row, int column);
+    // A stroke starts by building its step as it paints, while its blocks come in picture
+    // order and never cover a cell twice (a rectangle, a fill). The first that does not
+    // turns what it built into remembered states, and the stroke goes on from those.
+    bool paintsInOrder(int top, int bottom, int left) const;
+    void paintedInOrder(const QRect& block);
+    void rememberDirectStep();
+    void lostStep();
     void syncTiles() const;
     void rememberBefore(int row, int left, int right);
     void addStrokeToStep(EditStepBuilder& step, int row) const;
@@ -120,6 +131,11 @@ private:
     int chunksPerRow_ = 0;
     int strokeTop_ = 0, strokeBottom_ = -1;  // the picture rows it touched
     bool strokeChanged_ = false;
+    bool strokeLost_ = false;  // no memory to remember it: it paints on, but makes no step
+    bool direct_ = false;      // the stroke builds its step as it paints
+    EditStepBuilder directStep_;
+    int directRow_ = -1, directColumn_ = 0;  // the last row painted, and the column after it
+    QRect directBounds_;
     std::function<void(const QRect&)> painted_;
 };
 

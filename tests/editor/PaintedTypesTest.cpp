@@ -74,7 +74,8 @@ TEST_F(PaintedTypesTest, APaintedTypeIsSavedInTheLowestByteAndAWallAsExactlyOne)
 }
 
 // Strokes of several types over each other, then every undo and redo: each state saves
-// exactly as it did when it was reached.
+// exactly as it did when it was reached. A stroke of blocks in picture order builds its step
+// as it paints; one that goes back over its own cells remembers them instead, from there on.
 TEST_F(PaintedTypesTest, UndoAndRedoPutEveryTypeBackExactly) {
     std::vector<std::uint32_t> types;
     for (int i = 0; i < 9 * 7; ++i) {
@@ -82,17 +83,29 @@ TEST_F(PaintedTypesTest, UndoAndRedoPutEveryTypeBackExactly) {
     }
     MapDocument document = Open(types, 9, 7);
     std::vector<std::vector<unsigned char>> states{Saved(document, "0.gat")};
-    const struct {
-        QRect block;
+    struct Block {
+        QRect cells;
         std::uint8_t type;
-    } strokes[] = {{QRect(0, 0, 5, 5), 3},
-                   {QRect(2, 2, 5, 5), 5},
-                   {QRect(1, 3, 8, 2), 1},
-                   {QRect(0, 0, 9, 7), 0},
-                   {QRect(4, 1, 2, 6), 6}};
+    };
+    const std::vector<std::vector<Block>> strokes = {
+        {{QRect(0, 0, 5, 5), 3}},
+        {{QRect(2, 2, 5, 5), 5}},
+        {{QRect(1, 3, 8, 2), 1}, {QRect(0, 5, 3, 1), 4}, {QRect(4, 5, 3, 2), 2}},  // in order
+        {{QRect(0, 0, 9, 7), 0}},
+        {{QRect(0, 1, 3, 1), 6},
+         {QRect(5, 1, 3, 1), 6},
+         {QRect(2, 0, 4, 3), 1},  // back over
+         {QRect(2, 1, 2, 1), 0},
+         {QRect(6, 6, 3, 1), 5}},  // its cells
+    };
     for (const auto& stroke : strokes) {
-        document.paintBlock(stroke.block, PaintValue{stroke.type});
+        document.beginStroke();
+        for (const Block& block : stroke) {
+            document.paintBlock(block.cells, PaintValue{block.type});
+        }
+        document.endStroke();
         states.push_back(Saved(document, std::to_string(states.size()) + ".gat"));
+        EXPECT_NE(states.back(), states[states.size() - 2]);
     }
     for (int round = 0; round < 2; ++round) {
         for (std::size_t i = states.size() - 1; i > 0; --i) {
