@@ -153,12 +153,21 @@ void TfInterface::PaintTypeSelect() {
     showPaintType();
 }
 
-// The colours of types 0 and 1 are the swatches' own, so they follow every colour change.
+// Type 0 is drawn in the open colour, so it follows every colour change. Icons are made anew
+// only when they change: each new one would leave its pixmaps in Qt's cache.
 void TfInterface::showPaintType() {
+    const std::uint64_t shown = std::uint64_t(openColor) << 8 | paintType;
+    if (shown == paintTypeIconsFor_) {
+        return;
+    }
+    const bool openChanged = paintTypeIconsFor_ >> 8 != openColor;
+    paintTypeIconsFor_ = shown;
     const Palette palette = CellTypesPalette(openColor, barrierColor);
     for (QAction* item : PaintType->menu()->actions()) {
         const auto type = std::uint8_t(item->data().toUInt());
-        item->setIcon(TypeSwatch(palette.colourOf(type), type, false));
+        if (item->icon().isNull() || (type == 0 && openChanged)) {
+            item->setIcon(TypeSwatch(palette.colourOf(type), type, false));
+        }
     }
     PaintType->setIcon(TypeSwatch(palette.colourOf(paintType), paintType, true));
     PaintType->setToolTip(

@@ -229,7 +229,8 @@ private:
     std::unique_ptr<ToolBox> tools_;
     QRect paintedSinceShown_;  // cells painted that the picture and the view have yet to show
     QPoint lastPointer_;       // view point of the last pointer event over the view
-    std::optional<QPoint> typesPointer_;  // the same, until the pointer leaves the view
+    std::optional<QPoint> typesPointer_;       // the same, until the pointer leaves the view
+    std::uint64_t paintTypeIconsFor_ = ~0ull;  // the open colour and type they show, or none
     bool centred_ = false;
     QString mapFile_;
     std::string mapFileBytes_;  // mapFile_ as the file system names it
