@@ -66,6 +66,7 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
                                paintValueOf(paintingOpen ? Qt::LeftButton : Qt::RightButton));
         showPaintedCells();
     }
+    showTypeUnderPointer(QPoint(X, Y));
     showPreview(QPoint(X, Y));
 }
 
@@ -156,6 +157,7 @@ void TfInterface::showPaintedCells() {
     }
     const QRect cells = paintedSinceShown_;
     paintedSinceShown_ = QRect();
+    cellTypesChanged();
     if (mapImage.isNull()) {
         return;
     }
@@ -166,6 +168,7 @@ void TfInterface::showPaintedCells() {
 // Draws the cells of an undo or a redo again, in the current zoom and colours, and repaints
 // just their part of the view.
 void TfInterface::redrawCells(const ChangedCells& cells) {
+    cellTypesChanged();
     if (mapImage.isNull() || cells.bounds.isEmpty()) {
         return;
     }

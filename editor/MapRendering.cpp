@@ -45,6 +45,7 @@ void TfInterface::ShowMap() {
     mapDisplay->setImage(&mapImage);
     showNameAndSize();
     showToolBarState();
+    showCellTypes();
 }
 
 void TfInterface::showNameAndSize() {
@@ -67,6 +68,7 @@ void TfInterface::showPictureAfterFailure() noexcept {
         mapDisplay->setImage(&mapImage);
         showNameAndSize();
         showToolBarState();
+        showCellTypes();
     } catch (...) {
         // Out of memory for a line of text: the picture, if any, is what it is.
     }

@@ -13,6 +13,7 @@
 #include "DropDownBox.h"
 #include "HandlerGuard.h"
 #include "ImageView.h"
+#include "ToolIcon.h"
 #include "tools/ToolBox.h"
 #include "uInterface.h"
 
@@ -45,15 +46,6 @@ constexpr ToolButton kToolButtons[] = {
     {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill", &TfInterface::toolFill},
 };
 
-QIcon ToolIcon(const char* name) {
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        icon.addFile(QString(":/tools/%1-%2.png").arg(QLatin1String(name)).arg(size),
-                     QSize(size, size));
-    }
-    return icon;
-}
-
 }  // namespace
 
 void TfInterface::createToolStrip() {
@@ -85,6 +77,7 @@ void TfInterface::createToolStrip() {
                 Guarded([this, kind = button.kind] { chooseTool(kind); }));
     }
     toolBrush->setChecked(true);
+    createCellTypesView();
 
     cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelShortcut->setObjectName("cancelShortcut");
@@ -109,6 +102,7 @@ void TfInterface::enableToolStrip(bool enabled) {
     for (const ToolButton& button : kToolButtons) {
         (this->*button.action)->setEnabled(enabled);
     }
+    enableCellTypesView(enabled);
 }
 
 // A drag under way ends first: a shape not yet painted is dropped, a brush stroke is kept.

@@ -23,6 +23,7 @@ namespace tessvale {
 class ColorSwatch;
 class DropDownBox;
 class ImageView;
+class LegendPanel;
 class PanelStatusBar;
 class ToolBox;
 enum class ToolKind;
@@ -140,6 +141,14 @@ public:
     QAction* toolRectangle = nullptr;
     QAction* toolFill = nullptr;
     QShortcut* cancelShortcut = nullptr;
+    // The cell-types view (CellTypesView.cpp): its toggle (T), what the left button paints
+    // there, the legend over the view and the type under the pointer.
+    QAction* toolCellTypes = nullptr;
+    QAction* PaintType = nullptr;
+    LegendPanel* typeLegend = nullptr;
+    void toolCellTypesClick();
+    void PaintTypeSelect();
+    void mapDisplayToolTip(QPoint viewPoint, QPoint globalPoint);
 
     // The editor state.
     bool mapLoaded = false;
@@ -205,6 +214,14 @@ private:
     void hidePreview();
     void refreshPreview();
     void mapOpenedForTools();
+    // CellTypesView.cpp
+    void createCellTypesView();
+    void enableCellTypesView(bool enabled);
+    void showCellTypes();
+    void cellTypesChanged();
+    void showTypeUnderPointer(QPoint viewPoint);
+    void showPaintType();
+    std::optional<QPoint> typesCellAt(QPoint viewPoint) const;
 
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;
@@ -212,6 +229,8 @@ private:
     std::unique_ptr<ToolBox> tools_;
     QRect paintedSinceShown_;  // cells painted that the picture and the view have yet to show
     QPoint lastPointer_;       // view point of the last pointer event over the view
+    std::optional<QPoint> typesPointer_;       // the same, until the pointer leaves the view
+    std::uint64_t paintTypeIconsFor_ = ~0ull;  // the open colour and type they show, or none
     bool centred_ = false;
     QString mapFile_;
     std::string mapFileBytes_;  // mapFile_ as the file system names it

@@ -1,5 +1,6 @@
 #include "ImageView.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -129,6 +130,11 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 bool ImageView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         emit pointerLeft();
+    }
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<const QHelpEvent*>(event);
+        emit toolTipRequested(help->pos(), help->globalPos());
+        return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

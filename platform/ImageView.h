@@ -46,6 +46,8 @@ signals:
     // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
     void zoomStepsRequested(int steps, QPoint viewPoint);
     void pointerLeft();
+    // The pointer rests over the view: the receiver shows a tooltip for that point, or none.
+    void toolTipRequested(QPoint viewPoint, QPoint globalPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
