@@ -92,9 +92,12 @@ void TfInterface::cancelShortcutActivated() {
     }
 }
 
+// The legend follows once the stroke is over: redrawing it at every step of a drag would cost
+// more than the step.
 void TfInterface::endPainting() {
     showPaintedCells();
     document.endStroke();
+    cellTypesChanged();
 }
 
 // While the pointer is over the picture, or a shape is being dragged, the view outlines the
@@ -157,7 +160,6 @@ void TfInterface::showPaintedCells() {
     }
     const QRect cells = paintedSinceShown_;
     paintedSinceShown_ = QRect();
-    cellTypesChanged();
     if (mapImage.isNull()) {
         return;
     }
