@@ -14,33 +14,12 @@
 #include "PictureFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TypeColours.h"
 
 namespace tessvale::testing {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The colour of a type in the types view, written out here rather than taken from the program.
-QRgb TypeColour(std::uint32_t type, QRgb open, QRgb barrier) {
-    switch (type) {
-        case 0:
-            return open;
-        case 1:
-            return barrier;
-        case 2:
-            return qRgb(0x8F, 0xBC, 0x8F);
-        case 3:
-            return qRgb(0x4A, 0x86, 0xE8);
-        case 4:
-            return qRgb(0xB4, 0xA7, 0xD6);
-        case 5:
-            return qRgb(0xE6, 0x91, 0x38);
-        case 6:
-            return qRgb(0xC2, 0x7B, 0xA0);
-        default:
-            return qRgb(0xFF, 0x00, 0xFF);
-    }
-}
 
 // The two-colour view: a barrier is a cell of type 1 exactly.
 QRgb TwoColour(std::uint32_t type, QRgb open, QRgb barrier) {
@@ -167,7 +146,7 @@ TEST(ExporterTypesTest, EveryTypeIsDrawnInItsColourInEachFormat) {
             EXPECT_EQ(file[25], 3) << "colour type: indexed";
         }
         const QImage expected =
-            Expected(kEveryType, kWidth, kHeight, c.zoom, c.types ? TypeColour : TwoColour,
+            Expected(kEveryType, kWidth, kHeight, c.zoom, c.types ? TypeViewColour : TwoColour,
                      c.colours ? open : kOpen, c.colours ? barrier : kBarrier);
         const QImage decoded = Decode(c.format, file);
         if (c.format == std::string("jpeg")) {
@@ -185,7 +164,7 @@ TEST(ExporterTypesTest, APngsPaletteHoldsTheTypesPresentOrTheWholeTable) {
     // Types 0, 5 and unknown ones; no barrier.
     const std::vector<std::uint32_t> types = {0, 5, 300, 5, 0, 0x80000001};
     WriteBytes(dir.file("few.gat"), GatWithTypes(3, 2, types));
-    const QRgb cliff = TypeColour(5, 0, 0), unknown = TypeColour(7, 0, 0);
+    const QRgb cliff = TypeViewColour(5, 0, 0), unknown = TypeViewColour(7, 0, 0);
     const QRgb open = qRgb(0x01, 0x02, 0x03), barrier = qRgb(0xFE, 0xFD, 0xFC);
     const struct {
         bool whole;
@@ -193,8 +172,8 @@ TEST(ExporterTypesTest, APngsPaletteHoldsTheTypesPresentOrTheWholeTable) {
     } cases[] = {
         {false, {open, cliff, unknown}},
         {true,
-         {open, barrier, TypeColour(2, 0, 0), TypeColour(3, 0, 0), TypeColour(4, 0, 0), cliff,
-          TypeColour(6, 0, 0), unknown}},
+         {open, barrier, TypeViewColour(2, 0, 0), TypeViewColour(3, 0, 0), TypeViewColour(4, 0, 0),
+          cliff, TypeViewColour(6, 0, 0), unknown}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.whole ? "whole table" : "types present");
@@ -207,9 +186,9 @@ TEST(ExporterTypesTest, APngsPaletteHoldsTheTypesPresentOrTheWholeTable) {
         ASSERT_EQ(run.status, 0) << run.err;
         const Bytes file = ReadBytes(dir.file("few.png"));
         EXPECT_EQ(PngPaletteOf(file), c.palette);
-        EXPECT_EQ(
-            MaxDifference(Decode("png", file), Expected(types, 3, 2, 1, TypeColour, open, barrier)),
-            0);
+        EXPECT_EQ(MaxDifference(Decode("png", file),
+                                Expected(types, 3, 2, 1, TypeViewColour, open, barrier)),
+                  0);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "TypeColours.h"
+
 namespace tessvale {
 namespace {
 
@@ -51,24 +53,7 @@ TEST(CellTypes, ThePaletteAndMeaningsAreTheTypeTable) {
 }
 
 QRgb ExpectedColour(std::uint32_t type) {
-    switch (type) {
-        case 0:
-            return ToQRgb(kOpen);
-        case 1:
-            return ToQRgb(kBarrier);
-        case 2:
-            return qRgb(0x8F, 0xBC, 0x8F);
-        case 3:
-            return qRgb(0x4A, 0x86, 0xE8);
-        case 4:
-            return qRgb(0xB4, 0xA7, 0xD6);
-        case 5:
-            return qRgb(0xE6, 0x91, 0x38);
-        case 6:
-            return qRgb(0xC2, 0x7B, 0xA0);
-        default:
-            return qRgb(0xFF, 0x00, 0xFF);
-    }
+    return testing::TypeViewColour(type, ToQRgb(kOpen), ToQRgb(kBarrier));
 }
 
 // A map holding every type and some odd values, each cell drawn in its type's colour with
