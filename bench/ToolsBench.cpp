@@ -1,8 +1,9 @@
 // The shape tools on a 2048 x 2048 map at zoom 1, through the main window's own handlers
 // (cells, history and picture): a rectangle over the whole map, a fill of the whole map as
 // one open region and a fill of a maze, and the undo of each, side by side with a full
-// RenderPicture of the same map. Counters: cells changed, history bytes a changed cell, and
-// for the fills the peak memory allocated beyond what was in use before, a cell.
+// RenderPicture of the same map, and the document's part of the rectangle alone. Counters: cells
+// changed, history bytes a changed cell, and for the fills the peak memory allocated beyond what
+// was in use before, a cell.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -213,10 +214,24 @@ void BM_UndoFillMaze(benchmark::State& state) {
     UndoBench(state, MapKind::Maze, ToolKind::Fill);
 }
 
+// The document's part of the rectangle alone: its states, cell copy, counts and step.
+void BM_DocumentRectangleWholeMap(benchmark::State& state) {
+    tessvale::MapDocument document(MapOf(MapKind::Rooms));
+    for (auto _ : state) {
+        document.beginStroke();
+        document.paintBlock(QRect(0, 0, kSide, kSide), tessvale::PaintValue{1});
+        document.endStroke();
+        state.PauseTiming();
+        document.undo();
+        state.ResumeTiming();
+    }
+}
+
 // Grouped by map, so each map is built once.
 BENCHMARK(BM_RenderPicture)->Arg(int(MapKind::Rooms))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RectangleWholeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRectangleWholeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentRectangleWholeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPicture)->Arg(int(MapKind::Open))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillWholeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoFillWholeMap)->Unit(benchmark::kMillisecond);
