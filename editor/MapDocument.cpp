@@ -156,9 +156,11 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
     std::uint8_t* cells = cells_.data() + index;
     const CellClassTable& classes = CellClassesIn(view_);
     const CellClassTable& types = CellClassesIn(CellView::Types);
-    // The run of cells changed alike under way: their state before, first cell and number.
+    // The run of cells changed alike under way: their state before, first cell, number and
+    // the cell after it; eight of them before and after, and their classes, as words.
     std::uint8_t runState = 0;
-    std::uint64_t runStart = 0, runLength = 0;
+    std::uint64_t runStart = 0, runLength = 0, runEnd = ~std::uint64_t(0);
+    std::uint64_t runWord = 0, runNow = 0, runCells = 0;
     bool changed = false;
     const auto endRun = [&] {
         if (runLength != 0) {
@@ -173,12 +175,17 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
         }
     };
     const auto extend = [&](std::uint64_t i, std::uint64_t n, std::uint8_t state) {
-        if (runLength == 0 || state != runState || i != runStart + runLength) {
+        if (runLength == 0 || state != runState || i != runEnd) {
             endRun();
+            const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
             runState = state;
             runStart = i;
+            runWord = state * kOnes;
+            runNow = now * kOnes;
+            runCells = classes[now] * kOnes;
         }
         runLength += n;
+        runEnd = i + n;
     };
     const auto setOne = [&](std::uint64_t i) {
         const std::uint8_t state = states[i];
@@ -189,13 +196,10 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
             cells[i] = classes[now];
         }
     };
-    // The last eight cells alike that changed, and what they became: most of a large shape.
-    std::uint64_t lastEight = 0, lastNow = 0, lastCells = 0;
-    bool haveLast = false;
     std::uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::uint64_t eight = Load8(states + i);
-        if (!haveLast || eight != lastEight) {
+        if (eight != runWord || i != runEnd) {
             const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
             if (now == eight) {
                 continue;
@@ -206,14 +210,11 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
                 }
                 continue;
             }
-            lastEight = eight;
-            lastNow = now;
-            lastCells = classes[std::uint8_t(now)] * kOnes;
-            haveLast = true;
         }
+        // Eight cells alike that go on the run, or start one.
         extend(i, 8, std::uint8_t(eight));
-        Store8(states + i, lastNow);
-        Store8(cells + i, lastCells);
+        Store8(states + i, runNow);
+        Store8(cells + i, runCells);
     }
     for (; i < count; ++i) {
         setOne(i);
