@@ -19,6 +19,13 @@
 
 namespace tessvale {
 
+namespace {
+
+// More blocks than this in one event are drawn as their bounds.
+constexpr std::size_t kMostBlocksDrawn = 4096;
+
+}  // namespace
+
 // The button decides what is painted, whatever the colours look like: the right button a
 // wall, the left one open ground, or in the types view the type chosen to paint.
 PaintValue TfInterface::paintValueOf(Qt::MouseButton button) const {
@@ -151,20 +158,42 @@ void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& targe
     showPaintedCells();
 }
 
-// The document tells of every block painted (createToolStrip); the blocks of one event are
-// drawn into the picture together, once the event's painting is done, so a fill of many
-// small runs draws each cell once, and the view repaints just their rectangle.
+// The document tells of every block painted (createToolStrip). The blocks of one event are
+// drawn into the picture together once the event's painting is done: each on its own while
+// they cover little of their bounds (a line of squares), their bounds at once where they
+// cover most of them or are many (a fill's rows), and the view repaints just their bounds.
+void TfInterface::notePaintedCells(const QRect& cellRect) {
+    if (paintedBlocks_.size() < kMostBlocksDrawn) {
+        paintedBlocks_.push_back(cellRect);
+    }
+    paintedSinceShown_ |= cellRect;
+    paintedArea_ += std::int64_t(cellRect.width()) * cellRect.height();
+}
+
 void TfInterface::showPaintedCells() {
     if (paintedSinceShown_.isEmpty()) {
         return;
     }
-    const QRect cells = paintedSinceShown_;
+    const QRect bounds = paintedSinceShown_;
+    const std::int64_t boundsArea = std::int64_t(bounds.width()) * bounds.height();
+    const bool blockByBlock =
+        paintedArea_ * 2 < boundsArea && std::int64_t(paintedBlocks_.size()) * 64 < boundsArea;
+    std::vector<QRect> blocks;
+    blocks.swap(paintedBlocks_);
     paintedSinceShown_ = QRect();
+    paintedArea_ = 0;
     if (mapImage.isNull()) {
         return;
     }
-    DrawCellRect(document.cells().data(), document.width(), zoom, cellPalette(), cells, mapImage);
-    mapDisplay->imageChanged(QRect(cells.topLeft() * zoom, cells.size() * zoom));
+    const Palette palette = cellPalette();
+    if (blockByBlock) {
+        for (const QRect& block : blocks) {
+            DrawCellRect(document.cells().data(), document.width(), zoom, palette, block, mapImage);
+        }
+    } else {
+        DrawCellRect(document.cells().data(), document.width(), zoom, palette, bounds, mapImage);
+    }
+    mapDisplay->imageChanged(QRect(bounds.topLeft() * zoom, bounds.size() * zoom));
 }
 
 // Draws the cells of an undo or a redo again, in the current zoom and colours, and repaints

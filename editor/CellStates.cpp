@@ -34,12 +34,14 @@ constexpr CellClassTable kTypeClasses = TableOf<TypeClassOf>();
 }  // namespace
 
 std::uint8_t CellStateOf(const TTile& tile) {
-    TTile unpainted = tile;
-    unpainted.painted = false;
     const std::uint8_t value = tile.painted && !tile.blocked ? tile.paintedType : tile.blocked;
+    // What SavedCellType gives the cell unpainted: its type, unless its flag disagrees.
+    const std::uint32_t unpainted = tile.blocked == (tile.cellType == 1) ? tile.cellType
+                                    : tile.blocked                       ? 1u
+                                                   : tile.cellType & ~std::uint32_t(0xFF);
     return std::uint8_t((tile.painted ? kPainted : 0) | (value & kValue) |
                         ((tile.cellType & ~std::uint32_t(0xFF)) == 0 ? kTypeFitsByte : 0) |
-                        CellClassOf(SavedCellType(unpainted)) << kUnpaintedClassShift);
+                        CellClassOf(unpainted) << kUnpaintedClassShift);
 }
 
 void ApplyCellState(std::uint8_t state, TTile& tile) {

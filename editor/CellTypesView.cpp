@@ -133,7 +133,12 @@ void TfInterface::enableCellTypesView(bool enabled) {
 }
 
 // Drawn again at the zoom shown, the place in the view kept; the history stays as it is.
+// Not while a button is held: the left button's value would change within the stroke.
 void TfInterface::toolCellTypesClick() {
+    if (paintingOpen || paintingBarrier) {
+        toolCellTypes->setChecked(document.view() == CellView::Types);
+        return;
+    }
     const bool on = toolCellTypes->isChecked();
     document.setView(on ? CellView::Types : CellView::Barriers);
     PaintType->setEnabled(mapLoaded && on);

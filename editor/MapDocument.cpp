@@ -143,6 +143,13 @@ std::uint32_t MapDocument::typeAt(QPoint cell) const {
     return SavedCellType(tile);
 }
 
+std::uint32_t MapDocument::typeAfterPainting(QPoint cell, PaintValue value) const {
+    TTile tile =
+        cellAt(std::uint64_t(cell.y()) * std::uint64_t(map_.width) + std::uint64_t(cell.x()));
+    ApplyCellState(PaintedState(value.type), tile);
+    return SavedCellType(tile);
+}
+
 const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
     return cellAt(std::uint64_t(cell.y()) * std::uint64_t(map_.width) + std::uint64_t(cell.x()))
         .values;
@@ -360,8 +367,12 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
             strokeChanged_ |= setEditStates(first, count, edit);
         }
     } catch (...) {
+        // Some of the block may be painted: the map and the picture follow all of it.
         lostStep();
         unsynced_ |= block;
+        if (painted_) {
+            painted_(block);
+        }
         throw;
     }
     if (direct_) {
@@ -444,7 +455,11 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
         }
     } catch (...) {
         lostStep();
-        unsynced_ |= QRect(0, row, map_.width, 1);
+        const QRect wholeRow(0, row, map_.width, 1);
+        unsynced_ |= wholeRow;
+        if (painted_) {
+            painted_(wholeRow);
+        }
         throw;
     }
     const QRect span(first, row, last - first + 1, 1);
@@ -483,8 +498,12 @@ bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::u
     if ((eight & mask) != (state * kOnes & mask)) {
         return cellByCell();
     }
-    const CellClassTable& types = CellClassesIn(CellView::Types);
+    // The cells first, then their counts, then the step, which may find no memory.
     const auto painted = std::uint8_t((state & ~cellstate::kEdit) | edit);
+    Store8(states, (eight & ~mask) | (now & mask));
+    std::uint8_t* cells = cells_.data() + index;
+    Store8(cells, (Load8(cells) & ~mask) | (CellClassesIn(view_)[painted] * kOnes & mask));
+    const CellClassTable& types = CellClassesIn(CellView::Types);
     const int cellsPainted = std::popcount(unsigned(bits));
     typeCounts_[types[state]] -= cellsPainted;
     typeCounts_[types[painted]] += cellsPainted;
@@ -496,9 +515,6 @@ bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::u
             left &= ~((1u << (start + length)) - 1);
         }
     }
-    Store8(states, (eight & ~mask) | (now & mask));
-    std::uint8_t* cells = cells_.data() + index;
-    Store8(cells, (Load8(cells) & ~mask) | (CellClassesIn(view_)[painted] * kOnes & mask));
     return true;
 }
 

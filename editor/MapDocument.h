@@ -51,6 +51,8 @@ public:
     // The type a cell (picture column and row, inside the map) would be saved with, and its
     // four values.
     std::uint32_t typeAt(QPoint cell) const;
+    // The type it would be saved with once painted with value.
+    std::uint32_t typeAfterPainting(QPoint cell, PaintValue value) const;
     const std::array<std::uint32_t, 4>& valuesAt(QPoint cell) const;
 
     // A stroke is everything painted between beginStroke and endStroke: one step of the

@@ -51,7 +51,7 @@ constexpr ToolButton kToolButtons[] = {
 void TfInterface::createToolStrip() {
     InitToolIcons();
     tools_ = std::make_unique<ToolBox>(document, brushSize);
-    document.setPaintedHandler([this](const QRect& cells) { paintedSinceShown_ |= cells; });
+    document.setPaintedHandler([this](const QRect& cells) { notePaintedCells(cells); });
 
     toolStrip = new QToolBar(toolPanel);
     toolStrip->setObjectName("toolStrip");

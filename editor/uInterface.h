@@ -187,6 +187,7 @@ private:
     void warnIfCellsWereMissing();
     void pickColor(TColor& color, ColorSwatch* swatch);
     PaintValue paintValueOf(Qt::MouseButton button) const;
+    void notePaintedCells(const QRect& cellRect);
     void showPaintedCells();
     void redrawCells(const ChangedCells& cells);
     void writePicture(const QString& path, int filterIndex) const;
@@ -227,8 +228,11 @@ private:
     QWidget* client_ = nullptr;
     QWidget* aboutBox_ = nullptr;
     std::unique_ptr<ToolBox> tools_;
-    QRect paintedSinceShown_;  // cells painted that the picture and the view have yet to show
-    QPoint lastPointer_;       // view point of the last pointer event over the view
+    // The blocks painted that the picture and the view have yet to show, and their bounds.
+    std::vector<QRect> paintedBlocks_;
+    QRect paintedSinceShown_;
+    std::int64_t paintedArea_ = 0;
+    QPoint lastPointer_;                       // view point of the last pointer event over the view
     std::optional<QPoint> typesPointer_;       // the same, until the pointer leaves the view
     std::uint64_t paintTypeIconsFor_ = ~0ull;  // the open colour and type they show, or none
     bool centred_ = false;

@@ -1,5 +1,7 @@
 #include "LegendPanel.h"
 
+#include "HandlerGuard.h"
+
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -38,7 +40,7 @@ LegendPanel::LegendPanel(const QString& title, QWidget* surface) : QFrame(surfac
     fold_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     fold_->setAutoRaise(true);
     fold_->setFocusPolicy(Qt::NoFocus);
-    connect(fold_, &QToolButton::clicked, this, [this] { setFolded(!folded_); });
+    connect(fold_, &QToolButton::clicked, this, Guarded([this] { setFolded(!folded_); }));
 
     body_ = new QWidget(this);
     // The pointer over the rows is the panel's, which then moves aside.

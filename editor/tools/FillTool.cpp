@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "CellTypes.h"
@@ -26,14 +27,17 @@ constexpr std::uint64_t LowBits(int n) {
 // at few rows.
 class RegionBits {
 public:
-    RegionBits(const std::uint8_t* cells, int width, int height, std::uint8_t region)
+    // sameType, where there is one, also has to hold for a cell of the region's class.
+    RegionBits(const std::uint8_t* cells, int width, int height, std::uint8_t region,
+               std::function<bool(QPoint)> sameType)
         : cells_(cells),
           width_(width),
           words_((width + 63) / 64),
           region_(region),
           bits_(std::size_t(words_) * std::size_t(height)),
           reached_(bits_.size()),
-          found_(std::size_t(height)) {}
+          found_(std::size_t(height)),
+          sameType_(std::move(sameType)) {}
 
     std::uint64_t* row(int r) {
         std::uint64_t* bits = bits_.data() + std::size_t(r) * std::size_t(words_);
@@ -65,6 +69,13 @@ private:
             }
             bits[c / 64] |= eight << (c % 64);
         }
+        if (sameType_) {
+            for (int c = 0; c < width_; ++c) {
+                if ((bits[c / 64] >> (c % 64) & 1) != 0 && !sameType_(QPoint(c, r))) {
+                    bits[c / 64] &= ~(std::uint64_t(1) << (c % 64));
+                }
+            }
+        }
     }
 
     const std::uint8_t* cells_;
@@ -72,6 +83,7 @@ private:
     std::uint8_t region_;
     std::vector<std::uint64_t> bits_, reached_;
     std::vector<bool> found_;
+    std::function<bool(QPoint)> sameType_;
 };
 
 bool Test(const std::uint64_t* bits, int c) {
@@ -126,12 +138,21 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     const std::uint64_t clicked =
         std::uint64_t(cell.y()) * std::uint64_t(width) + std::uint64_t(cell.x());
     const std::uint8_t region = document_.cells()[clicked];
-    // A region that has the value already is left alone; unknown types are each their own
-    // value, so a region of them is always painted.
-    if (region != kUnknownCellClass && document_.classAfterPainting(clicked, value) == region) {
+    // A region that has the value already is left alone: in the two-colour view one that looks
+    // as the value paints, in the types view one whose type painting would not change.
+    const bool types = document_.view() == CellView::Types;
+    if (types ? document_.typeAfterPainting(cell, value) == document_.typeAt(cell)
+              : document_.classAfterPainting(clicked, value) == region) {
         return;
     }
-    RegionBits regionBits(document_.cells().data(), width, height, region);
+    // Known types are classes of their own; unknown ones are told apart by their whole value.
+    std::function<bool(QPoint)> sameType;
+    if (types && region == kUnknownCellClass) {
+        sameType = [this, type = document_.typeAt(cell)](QPoint other) {
+            return document_.typeAt(other) == type;
+        };
+    }
+    RegionBits regionBits(document_.cells().data(), width, height, region, sameType);
     const int words = regionBits.words();
     struct Seed {
         int column, row;

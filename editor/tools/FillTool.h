@@ -5,8 +5,8 @@
 namespace tessvale {
 
 // A click paints the region of the clicked cell: the cells joined to it through their
-// edges that look the same as it, up to the map's edges. A region that has the value
-// already is left as it is.
+// edges that look the same as it (in the types view: of the same type), up to the map's
+// edges. A region that has the value already is left as it is.
 class FillTool : public PaintTool {
 public:
     using PaintTool::PaintTool;

@@ -491,6 +491,35 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     EXPECT_EQ(window->currentTool(), ToolKind::Fill);
 }
 
+// The squares of a diagonal line are drawn into the picture one by one, not as the whole
+// picture they span; a rectangle is drawn whole. A marked picture shows what was drawn.
+TEST_F(PaintToolsTest, AShapeDrawsOnlyTheCellsItPaintedIntoThePicture) {
+    openMap(writeMap("map.gat", 300, 200));
+    const auto drawnCells = [&] {
+        int drawn = 0;
+        for (int y = 0; y < window->mapImage.height(); ++y) {
+            for (int x = 0; x < window->mapImage.width(); ++x) {
+                drawn += window->mapImage.pixel(x, y) != qRgb(1, 2, 3);
+            }
+        }
+        return drawn;
+    };
+    key(Qt::Key_L);
+    window->mapImage.fill(qRgb(1, 2, 3));
+    press(Qt::RightButton, QPoint(1, 1));
+    release(Qt::RightButton, QPoint(20000, 20000));
+    ASSERT_EQ(window->zoom, 1);
+    EXPECT_EQ(drawnCells(), 299) << "the line's cells, (1, 1) to (299, 199), one a column";
+    window->ShowMap();
+    key(Qt::Key_R);
+    window->mapImage.fill(qRgb(1, 2, 3));
+    press(Qt::RightButton, QPoint(10, 10));
+    release(Qt::RightButton, QPoint(59, 29));
+    EXPECT_EQ(drawnCells(), 50 * 20);
+    window->ShowMap();
+    EXPECT_TRUE(pictureMatchesMap());
+}
+
 TEST_F(PaintToolsTest, ThePreviewOutlinesTheCellsAPressWouldPaintOverTheViewOnly) {
     openFresh(20, 15);
     window->ZoomLevel->setCurrentIndex(1);

@@ -173,12 +173,14 @@ TEST_F(PaintedTypesTest, TheTypeOfACellIsTheOneItWillBeSavedWith) {
     EXPECT_EQ(document.cells()[2], 1);
 }
 
-// In the types view a region of unknown types looks the same once painted where its cells'
-// upper bytes are set: the fill still reaches each cell once, ends, and is one step.
-TEST_F(PaintedTypesTest, AFillOverUnknownTypesEndsAndPaintsEachCell) {
+// In the types view the region is the cells of the clicked cell's type: an unknown value
+// is told apart from other unknown values, and still looks unknown once painted where its
+// upper bytes are set. The fill reaches each cell once, ends, and is one step.
+TEST_F(PaintedTypesTest, AFillInTheTypesViewTakesTheCellsOfTheClickedType) {
     std::vector<std::uint32_t> types(8 * 6, 0x80000005u);
-    types[3] = 7;
+    types[3] = 7;   // another unknown value
     types[20] = 1;  // a wall in the middle
+    types[47] = 0x80000006u;
     MapDocument document = Open(types, 8, 6);
     document.setView(CellView::Types);
     FillTool fill(document);
@@ -188,13 +190,13 @@ TEST_F(PaintedTypesTest, AFillOverUnknownTypesEndsAndPaintsEachCell) {
     EXPECT_EQ(document.history().steps(), 1u);
     const std::vector<unsigned char> file = Saved(document, "filled.gat");
     for (std::size_t cell = 0; cell < types.size(); ++cell) {
-        const std::uint32_t expected = types[cell] == 1 ? 1u : types[cell] == 7 ? 3u : 0x80000003u;
+        const std::uint32_t expected = types[cell] == 0x80000005u ? 0x80000003u : types[cell];
         EXPECT_EQ(TypeOfRecord(file, cell), expected) << "cell " << cell;
     }
     // A region that has the value already is left alone.
     const std::size_t steps = document.history().steps();
     document.beginStroke();
-    fill.press(QPoint(3, 5), PaintValue{3}, {});  // the cell once of type 7, now water
+    fill.press(QPoint(0, 0), PaintValue{3}, {});  // the cell just filled, now 0x80000003
     document.endStroke();
     EXPECT_EQ(document.history().steps(), steps);
 }

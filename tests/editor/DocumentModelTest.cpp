@@ -1,0 +1,392 @@
+// The document against a plain model of its cells: random strokes (blocks in and out of
+// picture order, masked rows) with every undo and redo, and fills against a plain flood fill,
+// on maps a cell wide and around 8 and 64 cells wide; then strokes that run out of memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "CellTypes.h"
+#include "GatBytes.h"
+#include "MapDocument.h"
+#include "TempDir.h"
+#include "tools/FillTool.h"
+
+namespace tessvale::testing {
+
+extern bool allocationsFail;  // MapDocumentTest.cpp
+
+namespace {
+
+const std::vector<std::uint32_t> kTypes = {0,   1,   2,           3,           4, 5, 6, 7,
+                                           255, 256, 0x80000005u, 0xC2200001u, 0, 0, 1, 1};
+
+struct ModelCell {
+    std::uint32_t type = 0;
+    bool painted = false;
+    std::uint8_t value = 0;
+};
+using Model = std::vector<ModelCell>;  // picture order
+
+TTile TileOf(const ModelCell& m) {
+    TTile tile;
+    tile.cellType = m.type;
+    tile.painted = m.painted;
+    tile.blocked = m.painted ? m.value == 1 : m.type == 1;
+    tile.paintedType = m.painted && m.value != 1 ? m.value : 0;
+    return tile;
+}
+
+class DocumentModelTest : public ::testing::TestWithParam<std::pair<int, int>> {
+protected:
+    TempDir dir;
+};
+
+void ExpectSame(const MapDocument& document, const Model& model, int width, int height,
+                const char* when) {
+    SCOPED_TRACE(when);
+    std::array<std::int64_t, kCellClassCount> counts{};
+    const TTessvaleMap& map = document.map();
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            const ModelCell& m = model[std::size_t(r) * std::size_t(width) + std::size_t(c)];
+            const std::uint32_t saved = SavedCellType(TileOf(m));
+            ++counts[CellClassOf(saved)];
+            ASSERT_EQ(document.typeAt(QPoint(c, r)), saved) << "cell " << c << "," << r;
+            const TTile& tile = map.tiles[std::size_t(c)][std::size_t(height - 1 - r)];
+            ASSERT_EQ(tile.painted, m.painted) << "cell " << c << "," << r;
+            ASSERT_EQ(SavedCellType(tile), saved) << "synced cell " << c << "," << r;
+            const std::uint8_t shown = document.view() == CellView::Types
+                                           ? CellClassOf(saved)
+                                           : std::uint8_t(tile.blocked ? 1 : 0);
+            ASSERT_EQ(document.cells()[std::size_t(r) * std::size_t(width) + std::size_t(c)], shown)
+                << "cell " << c << "," << r;
+        }
+    }
+    EXPECT_EQ(document.typeCounts(), counts);
+}
+
+TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
+    const auto [width, height] = GetParam();
+    std::mt19937 random(std::uint32_t(width * 1000 + height));
+    const auto pick = [&](int n) { return int(random() % std::uint32_t(n)); };
+    for (int map = 0; map < 6; ++map) {
+        std::vector<std::uint32_t> types(std::size_t(width) * std::size_t(height));
+        // Large even areas, so the eight-at-a-time paths are taken, with scattered others.
+        const std::uint32_t ground = kTypes[std::size_t(pick(int(kTypes.size())))];
+        for (auto& type : types) {
+            type = pick(4) == 0 ? kTypes[std::size_t(pick(int(kTypes.size())))] : ground;
+        }
+        WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, types));
+        TTessvaleMap loaded;
+        LoadMap(dir.file("m.gat"), loaded);
+        MapDocument document(std::move(loaded), pick(2) ? CellView::Types : CellView::Barriers);
+        Model model(types.size());
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                // The file's rows are the map's: picture row r is map row height - 1 - r.
+                model[std::size_t(r) * std::size_t(width) + std::size_t(c)].type =
+                    types[std::size_t(height - 1 - r) * std::size_t(width) + std::size_t(c)];
+            }
+        }
+        std::vector<Model> states{model};
+        std::size_t at = 0;
+        ExpectSame(document, model, width, height, "opened");
+        const int words = (width + 63) / 64;
+        for (int op = 0; op < 60; ++op) {
+            const int kind = pick(10);
+            if (kind == 0 && at > 0) {
+                document.undo();
+                model = states[--at];
+                ExpectSame(document, model, width, height, "undo");
+                continue;
+            }
+            if (kind == 1 && at + 1 < states.size()) {
+                document.redo();
+                model = states[++at];
+                ExpectSame(document, model, width, height, "redo");
+                continue;
+            }
+            if (kind == 2) {
+                document.setView(document.view() == CellView::Types ? CellView::Barriers
+                                                                    : CellView::Types);
+            }
+            document.beginStroke();
+            const bool inOrder = pick(2) == 0;
+            int row = -1, column = 0;
+            const int pieces = 1 + pick(6);
+            for (int p = 0; p < pieces; ++p) {
+                const auto value = std::uint8_t(pick(7));
+                if (pick(3) == 0) {
+                    int r = pick(height + 2) - 1;
+                    if (inOrder) {
+                        r = std::max(r, row + 1);
+                    }
+                    std::vector<std::uint64_t> mask(std::size_t(words) + 1);
+                    for (auto& word : mask) {
+                        const int style = pick(3);
+                        word = style == 0   ? ~std::uint64_t(0)
+                               : style == 1 ? std::uint64_t(random()) << 32 | random()
+                                            : 0;
+                    }
+                    document.paintMasked(r, mask.data(), PaintValue{value});
+                    if (r >= 0 && r < height) {
+                        row = r;
+                        for (int c = 0; c < width; ++c) {
+                            if ((mask[std::size_t(c / 64)] >> (c % 64) & 1) != 0) {
+                                ModelCell& m =
+                                    model[std::size_t(r) * std::size_t(width) + std::size_t(c)];
+                                m.painted = true;
+                                m.value = value;
+                            }
+                        }
+                    }
+                    continue;
+                }
+                QRect block(pick(width + 4) - 2, pick(height + 4) - 2, 1 + pick(width + 1),
+                            1 + pick(std::max(1, height / 2) + 1));
+                if (inOrder) {
+                    if (pick(2) == 0 && row >= 0) {
+                        block = QRect(column + pick(3), row, 1 + pick(width), 1);
+                    } else {
+                        block.moveTop(row + 1 + pick(2));
+                    }
+                }
+                const QRect clipped = block.intersected(QRect(0, 0, width, height));
+                document.paintBlock(block, PaintValue{value});
+                if (!clipped.isEmpty()) {
+                    row = clipped.bottom();
+                    column = clipped.right() + 1;
+                    for (int r = clipped.top(); r <= clipped.bottom(); ++r) {
+                        for (int c = clipped.left(); c <= clipped.right(); ++c) {
+                            ModelCell& m =
+                                model[std::size_t(r) * std::size_t(width) + std::size_t(c)];
+                            m.painted = true;
+                            m.value = value;
+                        }
+                    }
+                }
+            }
+            document.endStroke();
+            const bool changed = [&] {
+                for (std::size_t i = 0; i < model.size(); ++i) {
+                    if (model[i].painted != states[at][i].painted ||
+                        model[i].value != states[at][i].value) {
+                        return true;
+                    }
+                }
+                return false;
+            }();
+            if (changed) {
+                states.resize(at + 1);
+                states.push_back(model);
+                ++at;
+            }
+            ExpectSame(document, model, width, height, "stroke");
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+        // Everything undone and redone again.
+        while (at > 0) {
+            ASSERT_TRUE(document.canUndo());
+            document.undo();
+            model = states[--at];
+            ExpectSame(document, model, width, height, "undo all");
+        }
+        EXPECT_FALSE(document.canUndo());
+        while (at + 1 < states.size()) {
+            ASSERT_TRUE(document.canRedo());
+            document.redo();
+            model = states[++at];
+            ExpectSame(document, model, width, height, "redo all");
+        }
+        EXPECT_FALSE(document.canRedo());
+    }
+}
+
+// A fill against a plain flood fill of the same classes (of the same unknown type, in the
+// types view).
+TEST_P(DocumentModelTest, FillsReachExactlyTheRegion) {
+    const auto [width, height] = GetParam();
+    std::mt19937 random(std::uint32_t(width * 7 + height));
+    const auto pick = [&](int n) { return int(random() % std::uint32_t(n)); };
+    for (int map = 0; map < 8; ++map) {
+        std::vector<std::uint32_t> types(std::size_t(width) * std::size_t(height));
+        for (auto& type : types) {
+            type = pick(3) == 0   ? 1u
+                   : pick(5) == 0 ? 5u
+                   : pick(6) == 0 ? 0x80000005u
+                   : pick(7) == 0 ? 7u
+                                  : 0u;
+        }
+        WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, types));
+        TTessvaleMap loaded;
+        LoadMap(dir.file("m.gat"), loaded);
+        MapDocument document(std::move(loaded), pick(2) ? CellView::Types : CellView::Barriers);
+        FillTool fill(document);
+        for (int f = 0; f < 6; ++f) {
+            const QPoint seed(pick(width), pick(height));
+            const auto value = std::uint8_t(pick(7));
+            const PictureCells before = document.cells();
+            const std::uint8_t region = before[std::size_t(seed.y() * width + seed.x())];
+            std::vector<std::uint32_t> typesBefore;
+            for (int i = 0; i < width * height; ++i) {
+                typesBefore.push_back(document.typeAt(QPoint(i % width, i / width)));
+            }
+            // In the types view an unknown type is a region of its own value.
+            const bool typesView = document.view() == CellView::Types;
+            const std::uint32_t seedType = typesBefore[std::size_t(seed.y() * width + seed.x())];
+            const auto inRegion = [&](std::size_t i) {
+                return before[i] == region &&
+                       (!typesView || region != kUnknownCellClass || typesBefore[i] == seedType);
+            };
+            std::vector<bool> reached(before.size());
+            std::deque<QPoint> queue{seed};
+            reached[std::size_t(seed.y() * width + seed.x())] = true;
+            while (!queue.empty()) {
+                const QPoint p = queue.front();
+                queue.pop_front();
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint n = p + d;
+                    if (n.x() < 0 || n.y() < 0 || n.x() >= width || n.y() >= height) {
+                        continue;
+                    }
+                    const auto i = std::size_t(n.y() * width + n.x());
+                    if (!reached[i] && inRegion(i)) {
+                        reached[i] = true;
+                        queue.push_back(n);
+                    }
+                }
+            }
+            const bool same =
+                typesView ? document.typeAfterPainting(seed, PaintValue{value}) == seedType
+                          : document.classAfterPainting(std::uint64_t(seed.y() * width + seed.x()),
+                                                        PaintValue{value}) == region;
+            document.beginStroke();
+            fill.press(seed, PaintValue{value}, {});
+            document.endStroke();
+            for (int i = 0; i < width * height; ++i) {
+                const QPoint cell(i % width, i / width);
+                if (reached[std::size_t(i)] && !same) {
+                    TTile tile;
+                    tile.cellType = types[std::size_t((height - 1 - cell.y()) * width + cell.x())];
+                    tile.painted = true;
+                    tile.blocked = value == 1;
+                    tile.paintedType = value == 1 ? 0 : value;
+                    ASSERT_EQ(document.typeAt(cell), SavedCellType(tile)) << i;
+                } else {
+                    ASSERT_EQ(document.typeAt(cell), typesBefore[std::size_t(i)]) << i;
+                }
+            }
+            if (document.canUndo() && pick(2) == 0) {
+                document.undo();
+                for (int i = 0; i < width * height; ++i) {
+                    if (reached[std::size_t(i)] && !same) {
+                        ASSERT_EQ(document.typeAt(QPoint(i % width, i / width)),
+                                  typesBefore[std::size_t(i)]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DocumentModelTest,
+                         ::testing::Values(std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1},
+                                           std::pair{7, 5}, std::pair{8, 3}, std::pair{63, 4},
+                                           std::pair{64, 3}, std::pair{65, 5}, std::pair{127, 3},
+                                           std::pair{130, 4}, std::pair{200, 2}, std::pair{700, 40},
+                                           std::pair{3, 300}));
+
+std::array<std::int64_t, kCellClassCount> Recount(const MapDocument& document) {
+    std::array<std::int64_t, kCellClassCount> counts{};
+    for (const std::uint8_t cell : TypeCellsOf(document.map())) {
+        ++counts[cell];
+    }
+    return counts;
+}
+
+class DocumentMemoryTest : public ::testing::Test {
+protected:
+    MapDocument Open(int width, int height) {
+        WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, {}));  // all type 0
+        TTessvaleMap map;
+        LoadMap(dir.file("m.gat"), map);
+        return MapDocument(std::move(map), CellView::Types);
+    }
+    TempDir dir;
+};
+
+// Strokes whose step finds no memory part-way: the counts stay those of the cells, and the
+// picture is told of every cell that changed.
+TEST_F(DocumentMemoryTest, NoMemoryInAMaskedRowLeavesTheCountsAsTheCells) {
+    MapDocument document = Open(16, 2);
+    const std::uint64_t mask[1] = {0x5555};
+    document.beginStroke();
+    allocationsFail = true;
+    bool failed = false;
+    try {
+        document.paintMasked(0, mask, PaintValue{3});
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsFail = false;
+    ASSERT_TRUE(failed);
+    document.endStroke();
+    EXPECT_EQ(document.typeCounts(), Recount(document));
+}
+
+TEST_F(DocumentMemoryTest, NoMemoryInABlockLeavesTheCountsAsTheCells) {
+    MapDocument document = Open(16, 2);
+    document.beginStroke();
+    document.paintBlock(QRect(0, 0, 1, 1), PaintValue{3});
+    allocationsFail = true;
+    bool failed = false;
+    try {
+        for (int c = 2; c < 16; c += 2) {
+            document.paintBlock(QRect(c, 0, 1, 1),
+                                PaintValue{c % 4 == 0 ? std::uint8_t(5) : std::uint8_t(3)});
+        }
+        document.paintBlock(QRect(0, 1, 16, 1), PaintValue{2});
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsFail = false;
+    document.endStroke();
+    EXPECT_EQ(document.typeCounts(), Recount(document)) << "failed: " << failed;
+}
+
+TEST_F(DocumentMemoryTest, NoMemoryInABlockStillTellsOfTheCellsItPainted) {
+    MapDocument document = Open(64, 4);
+    QRect told;
+    document.setPaintedHandler([&](const QRect& cells) { told |= cells; });
+    const PictureCells before = document.cells();
+    document.beginStroke();
+    allocationsFail = true;
+    bool failed = false;
+    try {
+        // Runs of two types across each row: a run of cells a step entry, and a new row
+        // asks the step for memory.
+        for (int c = 0; c < 64; c += 8) {
+            document.paintBlock(QRect(c, 0, 4, 4), PaintValue{std::uint8_t(c % 16 == 0 ? 3 : 5)});
+        }
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsFail = false;
+    ASSERT_TRUE(failed);
+    document.endStroke();
+    for (int i = 0; i < 64 * 4; ++i) {
+        if (document.cells()[std::size_t(i)] != before[std::size_t(i)]) {
+            EXPECT_TRUE(told.contains(QPoint(i % 64, i / 64)))
+                << "cell " << i % 64 << "," << i / 64 << " changed untold";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessvale::testing
