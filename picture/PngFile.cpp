@@ -159,6 +159,7 @@ void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bi
 // The PNG index of each cell byte: that of its palette entry (byte & mask).
 struct PngIndices {
     std::array<std::uint8_t, Palette::kMaxColours> ofEntry{};
+    static_assert(Palette::kMaxColours == 16, "the SSSE3 packer looks entries up 16 at a time");
     std::uint8_t mask = 0;
     std::array<std::uint8_t, 256> ofByte{};
 };

@@ -6,6 +6,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,6 +200,31 @@ TEST(ExporterTest, PngIsOneBitIndexedWithTheEditorsPixels) {
             EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32),
                       EditorPicture(maps.path(name), look.zoom, look.open, look.barrier));
         }
+    }
+}
+
+// The two-colour pictures of an example map, byte for byte as the exporter wrote them before
+// it could draw cell types: a change shared by the editor and the exporter shows here too.
+// (BMP is our own writer; the PNG's bytes also rest on libspng and zlib.)
+TEST(ExporterTest, TwoColourPicturesKeepTheirBytes) {
+    const struct {
+        const char* format;
+        const char* file;
+        const char* sha256;
+    } pictures[] = {
+        {"bmp", "keep.bmp", "ca57f5a708476b87bd6ea6de43589fe25dfcebcbacc634fd39ae663f99810c31"},
+        {"png", "keep.png", "d7eea9d1002c34c6b50d999f1e2ba989922dfa52a34e99504fcc5f99f9216058"},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.format);
+        TempDir dir;
+        const ProgramRun run = RunExporter({"-q", "-f", picture.format, "-z", "2", "-o", dir.path(),
+                                            TESSVALE_SOURCE_DIR "/examples/keep.gat"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Bytes bytes = ReadBytes(dir.file(picture.file));
+        const QByteArray hash = QCryptographicHash::hash(
+            QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256);
+        EXPECT_EQ(hash.toHex().toStdString(), picture.sha256);
     }
 }
 
