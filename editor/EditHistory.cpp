@@ -22,14 +22,13 @@ std::size_t VarintSize(std::uint64_t value) {
     return size;
 }
 
+// Runs of at most this many cells go into a literal run.
+constexpr std::uint64_t kShortRun = 2;
+
 }  // namespace
 
-// Chunks of fewer equal pairs go into the literal chunk around them, which costs less.
-constexpr std::uint64_t kShortestRepeat = 5;
-// A literal chunk waiting to be written holds at most this many pairs.
-constexpr std::size_t kLongestLiteral = 4096;
-
-void EditStepBuilder::add(int row, int column, int count, std::uint8_t before, std::uint8_t after) {
+void EditStepBuilder::addElsewhere(int row, int column, int count, std::uint8_t before,
+                                   std::uint8_t after) {
     if (first_ || row != row_) {
         if (!first_) {
             endInterval();
@@ -43,14 +42,72 @@ void EditStepBuilder::add(int row, int column, int count, std::uint8_t before, s
         intervalStart_ = column;
     }
     next_ = column + count;
-    const auto pair = std::uint8_t((before & 15) | (after & 15) << 4);
-    if (repeatCount_ > 0 && pair == repeatPair_) {
-        repeatCount_ += std::uint64_t(count);
+    addRun(std::uint64_t(count), before, after);
+}
+
+// The pairs are runs of one before, each a varint of its length and the before, within chunks
+// of one after: the after, the runs, and a zero. Short runs go together into a literal run:
+// its length and the before 15, which no cell has, then the befores two a byte. A stroke of
+// one value over even ground is a few runs a row; one over mixed ground half a byte a cell.
+void EditStepBuilder::addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after) {
+    if (chunkOpen_ && after == chunkAfter_ && before == runBefore_) {
+        runLength_ += count;
         return;
     }
-    flushRepeat();
-    repeatPair_ = pair;
-    repeatCount_ = std::uint64_t(count);
+    endRun();
+    if (!chunkOpen_ || after != chunkAfter_) {
+        flushLiteral();
+        if (chunkOpen_) {
+            what_.push_back(0);
+        }
+        what_.push_back(after);
+        chunkOpen_ = true;
+        chunkAfter_ = after;
+    }
+    runBefore_ = before;
+    runLength_ = count;
+}
+
+void EditStepBuilder::endRun() {
+    if (runLength_ == 0) {
+        return;
+    }
+    if (runLength_ <= kShortRun) {
+        if (literalSize_ + runLength_ > literal_.size()) {
+            flushLiteral();
+        }
+        for (std::uint64_t i = 0; i < runLength_; ++i) {
+            literal_[literalSize_++] = runBefore_;
+        }
+    } else {
+        flushLiteral();
+        AppendVarint(what_, runLength_ << 4 | runBefore_);
+    }
+    runLength_ = 0;
+}
+
+// A literal run of a cell or two costs more than plain runs.
+void EditStepBuilder::flushLiteral() {
+    if (literalSize_ == 0) {
+        return;
+    }
+    if (literalSize_ <= kShortRun) {
+        for (std::size_t i = 0; i < literalSize_;) {
+            std::size_t j = i + 1;
+            while (j < literalSize_ && literal_[j] == literal_[i]) {
+                ++j;
+            }
+            AppendVarint(what_, std::uint64_t(j - i) << 4 | literal_[i]);
+            i = j;
+        }
+    } else {
+        AppendVarint(what_, std::uint64_t(literalSize_) << 4 | detail::kLiteralBefores);
+        for (std::size_t i = 0; i < literalSize_; i += 2) {
+            const std::uint8_t high = i + 1 < literalSize_ ? literal_[i + 1] : 0;
+            what_.push_back(std::uint8_t(literal_[i] | high << 4));
+        }
+    }
+    literalSize_ = 0;
 }
 
 void EditStepBuilder::endInterval() {
@@ -99,50 +156,15 @@ void EditStepBuilder::endRow() {
     rowIntervals_.clear();
 }
 
-void EditStepBuilder::flushRepeat() {
-    if (repeatCount_ == 0) {
-        return;
-    }
-    if (repeatCount_ >= kShortestRepeat) {
-        flushLiteral();
-        AppendVarint(what_, repeatCount_ << 1 | detail::kRepeat);
-        what_.push_back(repeatPair_);
-    } else {
-        // A literal chunk keeps one after for all its befores.
-        if (!literal_.empty() && literal_.back() >> 4 != repeatPair_ >> 4) {
-            flushLiteral();
-        }
-        literal_.insert(literal_.end(), repeatCount_, repeatPair_);
-        if (literal_.size() >= kLongestLiteral) {
-            flushLiteral();
-        }
-    }
-    repeatCount_ = 0;
-}
-
-// The befores of a literal chunk are written two a byte, after the one after they share:
-// a stroke of one value makes long chunks of them.
-void EditStepBuilder::flushLiteral() {
-    if (literal_.empty()) {
-        return;
-    }
-    AppendVarint(what_, std::uint64_t(literal_.size()) << 1 | detail::kLiteralBefores);
-    what_.push_back(literal_.front() >> 4);
-    for (std::size_t i = 0; i < literal_.size(); i += 2) {
-        const std::uint8_t high = i + 1 < literal_.size() ? literal_[i + 1] & 15 : 0;
-        what_.push_back(std::uint8_t((literal_[i] & 15) | high << 4));
-    }
-    literal_.clear();
-}
-
 void EditStepBuilder::finish() {
     if (first_) {
         return;
     }
     endInterval();
     endRow();
-    flushRepeat();
+    endRun();
     flushLiteral();
+    what_.push_back(0);
 }
 
 EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {

@@ -3,6 +3,7 @@
 // The undo history: one step a stroke, each holding only the cells its stroke changed.
 
 #include <QRect>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,38 +25,49 @@ struct ChangedCells {
 // see CellStates.h) from before to after.
 class EditStepBuilder {
 public:
-    // count consecutive cells of a picture row from column on, all changed alike.
-    void add(int row, int column, int count, std::uint8_t before, std::uint8_t after);
+    // count consecutive cells of a picture row from column on, all changed alike. Cells next
+    // to the last ones, as most are, take the short way.
+    void add(int row, int column, int count, std::uint8_t before, std::uint8_t after) {
+        if (!first_ && row == row_ && column == next_) {
+            next_ += count;
+            addRun(std::uint64_t(count), before, after);
+        } else {
+            addElsewhere(row, column, count, before, after);
+        }
+    }
     bool empty() const { return first_; }
 
 private:
     friend class EditStep;
     void endRow();
     void endInterval();
-    void flushRepeat();
+    void addElsewhere(int row, int column, int count, std::uint8_t before, std::uint8_t after);
+    void addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after);
+    void endRun();
     void flushLiteral();
     void finish();
 
     // Where the cells are: for each row with changes, its distance from the previous such
     // row and its changed columns, as intervals or as a bitmap, whichever is smaller.
     std::vector<std::uint8_t> where_;
-    // What they were and became: chunks of repeats of one (before, after) pair, or of
-    // literal befores that share one after.
+    // What they were and became: runs of one before, in chunks of one after.
     std::vector<std::uint8_t> what_;
 
     std::vector<std::pair<int, int>> rowIntervals_;  // (column, length) of the row under way
     int intervalStart_ = 0, next_ = 0;               // columns of the interval under way
     int row_ = -1, previousRow_ = -1;
-    std::uint8_t repeatPair_ = 0;
-    std::uint64_t repeatCount_ = 0;
-    std::vector<std::uint8_t> literal_;  // pairs of one after, waiting to be written
+    bool chunkOpen_ = false;
+    std::uint8_t chunkAfter_ = 0, runBefore_ = 0;
+    std::uint64_t runLength_ = 0;
+    std::array<std::uint8_t, 512> literal_{};  // the befores of short runs, to be written
+    std::size_t literalSize_ = 0;
     int left_ = 0, right_ = -1, top_ = -1, bottom_ = -1;
     bool first_ = true;
 };
 
 // One stroke: its changed cells, their edit states before and after it, and their bounds.
-// A large shape over even ground takes next to nothing, a brush over mixed ground about half
-// a byte a cell.
+// A large shape over even ground takes next to nothing, a brush over mixed ground about a
+// byte a run of cells alike.
 class EditStep {
 public:
     EditStep(std::uint64_t id, EditStepBuilder&& cells);
@@ -124,47 +136,55 @@ inline std::uint64_t ReadVarint(const std::uint8_t*& p) {
     }
 }
 
-// The chunk kinds of a step's pairs.
-enum PairChunk : std::uint8_t { kRepeat = 0, kLiteralBefores = 1 };
+// The before that marks a literal run: no cell's edit state.
+constexpr std::uint8_t kLiteralBefores = 15;
 
-// Reads a step's pairs chunk by chunk and hands out pieces of equal states.
+// Reads a step's pairs run by run and hands out pieces of one state.
 class PairReader {
 public:
-    PairReader(const std::uint8_t* p, int shift) : p_(p), shift_(shift) {}
+    PairReader(const std::uint8_t* p, bool after) : p_(p), after_(after) {}
 
     // The next piece of at most limit cells that share a state: its length and state.
     std::uint64_t next(std::uint64_t limit, std::uint8_t& state) {
-        if (left_ == 0) {
-            const std::uint64_t header = ReadVarint(p_);
-            left_ = header >> 1;
-            kind_ = std::uint8_t(header & 1);
-            position_ = 0;
-            pair_ = *p_++;  // the repeated pair, or the after all literal befores share
+        while (left_ == 0) {
+            if (!inChunk_) {
+                chunkAfter_ = *p_++;
+                inChunk_ = true;
+            }
+            const std::uint64_t run = ReadVarint(p_);
+            if (run == 0) {
+                inChunk_ = false;  // the chunk's end
+                continue;
+            }
+            left_ = run >> 4;
+            before_ = std::uint8_t(run & 15);
+            if (before_ == kLiteralBefores) {
+                literal_ = p_;
+                position_ = 0;
+                p_ += (left_ + 1) / 2;
+            }
         }
-        std::uint64_t length = 1;
-        if (kind_ == kRepeat) {
-            state = std::uint8_t(pair_ >> shift_ & 15);
-            length = limit < left_ ? limit : left_;
-        } else if (shift_ != 0) {
-            state = pair_;  // every cell of the chunk becomes the same
-            length = limit < left_ ? limit : left_;
-            position_ += length;
+        std::uint64_t length = limit < left_ ? limit : left_;
+        if (after_) {
+            state = chunkAfter_;
+        } else if (before_ != kLiteralBefores) {
+            state = before_;
         } else {
-            state = std::uint8_t(p_[position_ / 2] >> (position_ % 2 * 4) & 15);
-            ++position_;
+            state = std::uint8_t(literal_[position_ / 2] >> (position_ % 2 * 4) & 15);
+            length = 1;
         }
+        position_ += length;
         left_ -= length;
-        if (kind_ == kLiteralBefores && left_ == 0) {
-            p_ += (position_ + 1) / 2;  // the befores, two a byte
-        }
         return length;
     }
 
 private:
     const std::uint8_t* p_;
-    int shift_;
+    bool after_;
+    bool inChunk_ = false;
     std::uint64_t left_ = 0, position_ = 0;
-    std::uint8_t kind_ = 0, pair_ = 0;
+    const std::uint8_t* literal_ = nullptr;
+    std::uint8_t chunkAfter_ = 0, before_ = 0;
 };
 
 }  // namespace detail
@@ -175,7 +195,7 @@ ChangedCells EditStep::replay(bool after, int width, Visit visit) const {
     changed.bounds = bounds_;
     const std::uint8_t* p = where_.data();
     const std::uint8_t* end = p + where_.size();
-    detail::PairReader pairs(what_.data(), after ? 4 : 0);
+    detail::PairReader pairs(what_.data(), after);
     const auto columns = std::uint64_t(width);
     const auto interval = [&](int row, int column, int length) {
         changed.runs.push_back({row, column, length});

@@ -212,9 +212,19 @@ bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::u
                 continue;
             }
             if (eight != (eight & 0xFF) * kOnes) {
-                for (std::uint64_t k = i; k < i + 8; ++k) {
-                    setOne(k);
+                // Mixed cells, a wall's edge say: written at once, counted by run. A cell left
+                // as it was keeps its class, which is that of its state.
+                std::uint64_t classesNow = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const auto state = std::uint8_t(eight >> (8 * k));
+                    const auto painted = std::uint8_t(now >> (8 * k));
+                    classesNow |= std::uint64_t(classes[painted]) << (8 * k);
+                    if (painted != state) {
+                        extend(i + std::uint64_t(k), 1, state);
+                    }
                 }
+                Store8(states + i, now);
+                Store8(cells + i, classesNow);
                 continue;
             }
         }
