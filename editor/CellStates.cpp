@@ -35,10 +35,7 @@ constexpr CellClassTable kTypeClasses = TableOf<TypeClassOf>();
 
 std::uint8_t CellStateOf(const TTile& tile) {
     const std::uint8_t value = tile.painted && !tile.blocked ? tile.paintedType : tile.blocked;
-    // What SavedCellType gives the cell unpainted: its type, unless its flag disagrees.
-    const std::uint32_t unpainted = tile.blocked == (tile.cellType == 1) ? tile.cellType
-                                    : tile.blocked                       ? 1u
-                                                   : tile.cellType & ~std::uint32_t(0xFF);
+    const std::uint32_t unpainted = UnpaintedSavedType(tile.blocked, tile.cellType);
     return std::uint8_t((tile.painted ? kPainted : 0) | (value & kValue) |
                         ((tile.cellType & ~std::uint32_t(0xFF)) == 0 ? kTypeFitsByte : 0) |
                         CellClassOf(unpainted) << kUnpaintedClassShift);

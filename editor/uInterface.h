@@ -110,6 +110,11 @@ public:
     ToolKind currentTool() const;
     // Escape: a line or rectangle being dragged is dropped.
     void cancelShortcutActivated();
+    // The cell-types view (CellTypesView.cpp): its toggle, what the left button paints
+    // there, and the tooltip of the cell under the pointer.
+    void toolCellTypesClick();
+    void PaintTypeSelect();
+    void mapDisplayToolTip(QPoint viewPoint, QPoint globalPoint);
 
     // The window's parts, named as their object names.
     QMenuBar* menu = nullptr;
@@ -141,14 +146,10 @@ public:
     QAction* toolRectangle = nullptr;
     QAction* toolFill = nullptr;
     QShortcut* cancelShortcut = nullptr;
-    // The cell-types view (CellTypesView.cpp): its toggle (T), what the left button paints
-    // there, the legend over the view and the type under the pointer.
+    // The cell-types view's toggle (T), its Paint type and its legend over the view.
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
     LegendPanel* typeLegend = nullptr;
-    void toolCellTypesClick();
-    void PaintTypeSelect();
-    void mapDisplayToolTip(QPoint viewPoint, QPoint globalPoint);
 
     // The editor state.
     bool mapLoaded = false;

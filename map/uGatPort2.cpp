@@ -204,13 +204,13 @@ void SyncTileTypes(TTessvaleMap& map) {
 }
 
 std::uint32_t SavedCellType(const TTile& tile) {
-    if (!tile.painted && tile.blocked == (tile.cellType == 1)) {
-        return tile.cellType;
+    if (!tile.painted) {
+        return UnpaintedSavedType(tile.blocked, tile.cellType);
     }
     if (tile.blocked) {
         return 1;
     }
-    return (tile.cellType & ~std::uint32_t(0xFF)) | (tile.painted ? tile.paintedType : 0u);
+    return (tile.cellType & ~std::uint32_t(0xFF)) | tile.paintedType;
 }
 
 void SaveMap(TTessvaleMap map, const std::string& fileName) {

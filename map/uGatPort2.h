@@ -111,4 +111,12 @@ void SyncTileTypes(TTessvaleMap& map);
 // keeps the upper three. Every other cell keeps its type.
 std::uint32_t SavedCellType(const TTile& tile);
 
+// What SavedCellType gives a cell that no tool covered: its type, unless its flag disagrees.
+inline std::uint32_t UnpaintedSavedType(bool blocked, std::uint32_t type) {
+    if (blocked == (type == 1)) {
+        return type;
+    }
+    return blocked ? 1u : type & ~std::uint32_t(0xFF);
+}
+
 }  // namespace tessvale
