@@ -49,4 +49,21 @@ void ApplyCellState(std::uint8_t state, TTile& tile);
 using CellClassTable = std::array<std::uint8_t, 256>;
 const CellClassTable& CellClassesIn(CellView view);
 
+// The classes of eight states at once (a byte each), as CellClassesIn gives them one by one.
+constexpr std::uint64_t ClassesOfEight(CellView view, std::uint64_t states) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    const std::uint64_t value = states & ones * cellstate::kValue;
+    // Bytes whose value is 1, all ones: the high bit of value ^ 1 plus 0x7F is clear.
+    const std::uint64_t wall = ~((((value ^ ones) + ones * 0x7F) >> 7 & ones) * 0xFF);
+    if (view == CellView::Barriers) {
+        return wall & ones;
+    }
+    const std::uint64_t painted = (states >> 3 & ones) * 0xFF;
+    const std::uint64_t shownAsPainted = (states >> 4 & ones) * 0xFF | wall;
+    const std::uint64_t paintedClass =
+        (value & shownAsPainted) | (ones * kUnknownCellClass & ~shownAsPainted);
+    const std::uint64_t unpaintedClass = states >> cellstate::kUnpaintedClassShift & ones * 7;
+    return (paintedClass & painted) | (unpaintedClass & ~painted);
+}
+
 }  // namespace tessvale

@@ -1,6 +1,9 @@
 #include "EditHistory.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tessvale {
@@ -27,29 +30,61 @@ constexpr std::uint64_t kShortRun = 2;
 
 }  // namespace
 
-void EditStepBuilder::addElsewhere(int row, int column, int count, std::uint8_t before,
-                                   std::uint8_t after) {
-    if (first_ || row != row_) {
-        if (!first_) {
-            endInterval();
-            endRow();
-        }
-        row_ = row;
-        intervalStart_ = column;
-        first_ = false;
-    } else if (column != next_) {
-        endInterval();
-        intervalStart_ = column;
+void EditStepBuilder::toRow(int row) {
+    if (row == row_) {
+        return;
     }
-    next_ = column + count;
-    addRun(std::uint64_t(count), before, after);
+    if (row_ >= 0) {
+        endRow();
+    }
+    row_ = row;
+    firstWord_ = std::numeric_limits<int>::max();
+    lastWord_ = -1;
+}
+
+void EditStepBuilder::addCellBits(int row, int word, std::uint64_t bits) {
+    if (bits == 0) {
+        return;
+    }
+    toRow(row);
+    if (std::size_t(word) >= rowBits_.size()) {
+        rowBits_.resize(std::max(std::size_t(word) + 1, rowBits_.size() * 2), 0);
+    }
+    rowBits_[std::size_t(word)] |= bits;
+    firstWord_ = std::min(firstWord_, word);
+    lastWord_ = std::max(lastWord_, word);
+}
+
+std::uint64_t* EditStepBuilder::rowBits(int row, int firstWord, int lastWord) {
+    toRow(row);
+    if (std::size_t(lastWord) >= rowBits_.size()) {
+        rowBits_.resize(std::max(std::size_t(lastWord) + 1, rowBits_.size() * 2), 0);
+    }
+    firstWord_ = std::min(firstWord_, firstWord);
+    lastWord_ = std::max(lastWord_, lastWord);
+    return rowBits_.data();
+}
+
+void EditStepBuilder::add(int row, int column, int count, std::uint8_t before,
+                          std::uint8_t after) {
+    for (int c = column, end = column + count; c < end;) {
+        const int shift = c % 64;
+        const int n = std::min(64 - shift, end - c);
+        addCellBits(row, c / 64,
+                    (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1) << shift);
+        c += n;
+    }
+    addPairs(std::uint64_t(count), before, after);
 }
 
 // The pairs are runs of one before, each a varint of its length and the before, within chunks
 // of one after: the after, the runs, and a zero. Short runs go together into a literal run:
 // its length and the before 15, which no cell has, then the befores two a byte. A stroke of
 // one value over even ground is a few runs a row; one over mixed ground half a byte a cell.
-void EditStepBuilder::addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after) {
+void EditStepBuilder::addPairs(std::uint64_t count, std::uint8_t before, std::uint8_t after) {
+    if (count == 0) {
+        return;
+    }
     if (chunkOpen_ && after == chunkAfter_ && before == runBefore_) {
         runLength_ += count;
         return;
@@ -110,57 +145,96 @@ void EditStepBuilder::flushLiteral() {
     literalSize_ = 0;
 }
 
-void EditStepBuilder::endInterval() {
-    const int column = intervalStart_;
-    const int length = next_ - intervalStart_;
-    rowIntervals_.emplace_back(column, length);
-    left_ = top_ < 0 ? column : std::min(left_, column);
-    right_ = std::max(right_, column + length - 1);
-    top_ = top_ < 0 ? row_ : top_;
-    bottom_ = row_;
-}
-
+// The row's changed columns go as intervals while they are few, as a bitmap of their span
+// otherwise: an interval takes two bytes at least, so with as many intervals as the bitmap
+// has bytes the bitmap is smaller, and only fewer are measured one by one.
 void EditStepBuilder::endRow() {
-    AppendVarint(where_, std::uint64_t(row_ - previousRow_));
-    previousRow_ = row_;
-    std::size_t intervalsSize = VarintSize(rowIntervals_.size() << 1);
-    int end = 0;
-    for (const auto& [column, length] : rowIntervals_) {
-        intervalsSize +=
-            VarintSize(std::uint64_t(column - end)) + VarintSize(std::uint64_t(length - 1));
-        end = column + length;
+    const std::uint64_t* bits = rowBits_.data();
+    while (bits[firstWord_] == 0) {
+        ++firstWord_;  // words handed out by rowBits that no change came to
     }
-    const int start = rowIntervals_.front().first;
+    while (bits[lastWord_] == 0) {
+        --lastWord_;
+    }
+    int runs = 0;
+    std::uint64_t carry = 0;
+    for (int k = firstWord_; k <= lastWord_; ++k) {
+        runs += std::popcount(bits[k] & ~(bits[k] << 1 | carry));
+        carry = bits[k] >> 63;
+    }
+    const int start = firstWord_ * 64 + std::countr_zero(bits[firstWord_]);
+    const int end = lastWord_ * 64 + 64 - std::countl_zero(bits[lastWord_]);
     const auto span = std::uint64_t(end - start);
     const std::size_t bitmapSize =
         VarintSize(span << 1 | 1) + VarintSize(std::uint64_t(start)) + (span + 7) / 8;
-    if (bitmapSize < intervalsSize) {
+    // The intervals in order, as (column, length): the first set bit from c on, and the
+    // first clear one after it.
+    const auto nextRun = [&](int c, int& column, int& length) {
+        const auto next = [&](int from, bool set) {
+            int k = from / 64;
+            std::uint64_t word = (set ? bits[k] : ~bits[k]) & (~std::uint64_t(0) << (from % 64));
+            while (word == 0 && k < lastWord_) {
+                ++k;
+                word = set ? bits[k] : ~bits[k];
+            }
+            return word == 0 ? (lastWord_ + 1) * 64 : k * 64 + std::countr_zero(word);
+        };
+        column = next(c, true);
+        length = std::min(next(column, false), end) - column;
+    };
+    bool asBitmap = std::size_t(runs) * 2 >= bitmapSize;
+    if (!asBitmap) {
+        std::size_t intervalsSize = VarintSize(std::uint64_t(runs) << 1);
+        for (int c = start, previous = 0; c < end;) {
+            int column = 0, length = 0;
+            nextRun(c, column, length);
+            intervalsSize += VarintSize(std::uint64_t(column - previous)) +
+                             VarintSize(std::uint64_t(length - 1));
+            previous = c = column + length;
+        }
+        asBitmap = bitmapSize < intervalsSize;
+    }
+    AppendVarint(where_, std::uint64_t(row_ - previousRow_));
+    previousRow_ = row_;
+    if (asBitmap) {
         AppendVarint(where_, span << 1 | 1);
         AppendVarint(where_, std::uint64_t(start));
+        const std::size_t bytes = (span + 7) / 8;
         const std::size_t first = where_.size();
-        where_.resize(first + (span + 7) / 8, 0);
-        for (const auto& [column, length] : rowIntervals_) {
-            for (int i = column - start; i < column - start + length; ++i) {
-                where_[first + std::size_t(i / 8)] |= std::uint8_t(1 << (i % 8));
+        where_.resize(first + bytes);
+        const int shift = start % 64;
+        for (std::size_t q = 0; q * 8 < bytes; ++q) {
+            const std::size_t at = std::size_t(start / 64) + q;
+            std::uint64_t word = bits[at] >> shift;
+            if (shift != 0 && int(at) + 1 <= lastWord_) {
+                word |= bits[at + 1] << (64 - shift);
             }
+            if (span < (q + 1) * 64) {
+                word &= (std::uint64_t(1) << (span - q * 64)) - 1;
+            }
+            std::memcpy(where_.data() + first + q * 8, &word, std::min<std::size_t>(8, bytes - q * 8));
         }
     } else {
-        AppendVarint(where_, rowIntervals_.size() << 1);
-        end = 0;
-        for (const auto& [column, length] : rowIntervals_) {
-            AppendVarint(where_, std::uint64_t(column - end));
+        AppendVarint(where_, std::uint64_t(runs) << 1);
+        for (int c = start, previous = 0; c < end;) {
+            int column = 0, length = 0;
+            nextRun(c, column, length);
+            AppendVarint(where_, std::uint64_t(column - previous));
             AppendVarint(where_, std::uint64_t(length - 1));
-            end = column + length;
+            previous = c = column + length;
         }
     }
-    rowIntervals_.clear();
+    left_ = top_ < 0 ? start : std::min(left_, start);
+    right_ = std::max(right_, end - 1);
+    top_ = top_ < 0 ? row_ : top_;
+    bottom_ = row_;
+    std::fill(rowBits_.begin() + firstWord_, rowBits_.begin() + lastWord_ + 1, 0);
 }
 
 void EditStepBuilder::finish() {
-    if (first_) {
+    if (row_ < 0) {
         return;
     }
-    endInterval();
     endRow();
     endRun();
     flushLiteral();
@@ -168,7 +242,7 @@ void EditStepBuilder::finish() {
 }
 
 EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {
-    if (!cells.first_) {
+    if (!cells.empty()) {
         cells.finish();
         bounds_ = QRect(QPoint(cells.left_, cells.top_), QPoint(cells.right_, cells.bottom_));
     }

@@ -3,9 +3,11 @@
 // The undo history: one step a stroke, each holding only the cells its stroke changed.
 
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -20,29 +22,29 @@ struct ChangedCells {
     QRect bounds;  // picture columns and rows
 };
 
-// The cells of one stroke as the step will keep them, handed over in picture order (row by
-// row, each from left to right), each a real change of the cell's edit state (a nibble:
-// see CellStates.h) from before to after.
+// The cells of one stroke as the step will keep them, each a real change of the cell's edit
+// state (a nibble: see CellStates.h) from before to after. Where the cells are and what they
+// were and became are told apart: the rows come in picture order, and the pairs in the order
+// of the cells they belong to (row by row, each from left to right).
 class EditStepBuilder {
 public:
-    // count consecutive cells of a picture row from column on, all changed alike. Cells next
-    // to the last ones, as most are, take the short way.
-    void add(int row, int column, int count, std::uint8_t before, std::uint8_t after) {
-        if (!first_ && row == row_ && column == next_) {
-            next_ += count;
-            addRun(std::uint64_t(count), before, after);
-        } else {
-            addElsewhere(row, column, count, before, after);
-        }
-    }
-    bool empty() const { return first_; }
+    // count consecutive cells of a picture row from column on, all changed alike.
+    void add(int row, int column, int count, std::uint8_t before, std::uint8_t after);
+    // Where: the cells of a picture row at columns 64 * word + i, for each bit i of bits.
+    void addCellBits(int row, int word, std::uint64_t bits);
+    // The same for many words at once: the words firstWord to lastWord of a row's bits, for
+    // the caller to set the bits of cells it changes in (column c is bit c % 64 of word
+    // c / 64). The row must have a changed cell among them. The words stay valid until the
+    // builder is next called.
+    std::uint64_t* rowBits(int row, int firstWord, int lastWord);
+    // What: the next count cells told of were before and are after.
+    void addPairs(std::uint64_t count, std::uint8_t before, std::uint8_t after);
+    bool empty() const { return row_ < 0; }
 
 private:
     friend class EditStep;
+    void toRow(int row);
     void endRow();
-    void endInterval();
-    void addElsewhere(int row, int column, int count, std::uint8_t before, std::uint8_t after);
-    void addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after);
     void endRun();
     void flushLiteral();
     void finish();
@@ -53,8 +55,8 @@ private:
     // What they were and became: runs of one before, in chunks of one after.
     std::vector<std::uint8_t> what_;
 
-    std::vector<std::pair<int, int>> rowIntervals_;  // (column, length) of the row under way
-    int intervalStart_ = 0, next_ = 0;               // columns of the interval under way
+    std::vector<std::uint64_t> rowBits_;  // the changed columns of the row under way, a bit each
+    int firstWord_ = 0, lastWord_ = 0;    // the words of rowBits_ in use
     int row_ = -1, previousRow_ = -1;
     bool chunkOpen_ = false;
     std::uint8_t chunkAfter_ = 0, runBefore_ = 0;
@@ -62,7 +64,6 @@ private:
     std::array<std::uint8_t, 512> literal_{};  // the befores of short runs, to be written
     std::size_t literalSize_ = 0;
     int left_ = 0, right_ = -1, top_ = -1, bottom_ = -1;
-    bool first_ = true;
 };
 
 // One stroke: its changed cells, their edit states before and after it, and their bounds.
@@ -76,10 +77,14 @@ public:
     std::size_t bytes() const { return sizeof(*this) + where_.size() + what_.size(); }
     const QRect& bounds() const { return bounds_; }
 
-    // Calls visit(index, count, state) for every piece of consecutive cells that take one
-    // state before (undo) or after (redo) the stroke, and returns the changed rows' runs.
+    // Calls visit(row, bits, left, right) for each changed row in picture order: bits holds its
+    // changed columns (column c is bit c % 64 of word c / 64), the first of them left and the
+    // last right.
     template <class Visit>
-    ChangedCells replay(bool after, int width, Visit visit) const;
+    void forEachRow(int width, Visit visit) const;
+    // The cells' states before (undo) or after (redo) the stroke, in the order of the rows.
+    class Pairs;
+    Pairs pairs(bool after) const;
 
 private:
     std::uint64_t id_;
@@ -121,7 +126,7 @@ private:
     std::uint64_t baseState_ = 0;  // the state before the oldest step kept
 };
 
-// ---- EditStep::replay
+// ---- EditStep::forEachRow and EditStep::Pairs
 
 namespace detail {
 
@@ -139,35 +144,41 @@ inline std::uint64_t ReadVarint(const std::uint8_t*& p) {
 // The before that marks a literal run: no cell's edit state.
 constexpr std::uint8_t kLiteralBefores = 15;
 
-// Reads a step's pairs run by run and hands out pieces of one state.
-class PairReader {
-public:
-    PairReader(const std::uint8_t* p, bool after) : p_(p), after_(after) {}
+// Sets the bits of columns column .. column + count - 1.
+inline void SetColumns(std::uint64_t* bits, int column, int count) {
+    for (int c = column, end = column + count; c < end;) {
+        const int shift = c % 64;
+        const int n = std::min(64 - shift, end - c);
+        bits[c / 64] |= (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1) << shift;
+        c += n;
+    }
+}
 
-    // The next piece of at most limit cells that share a state: its length and state.
+}  // namespace detail
+
+// Reads a step's pairs run by run and hands out pieces of one state.
+class EditStep::Pairs {
+public:
+    Pairs(const std::uint8_t* p, bool after) : p_(p), after_(after) {}
+
+    // The next piece of at most limit cells that share a state: its length and state. After
+    // the stroke every cell of a chunk has one state, so a piece goes on over its runs.
     std::uint64_t next(std::uint64_t limit, std::uint8_t& state) {
         while (left_ == 0) {
-            if (!inChunk_) {
-                chunkAfter_ = *p_++;
-                inChunk_ = true;
-            }
-            const std::uint64_t run = ReadVarint(p_);
-            if (run == 0) {
-                inChunk_ = false;  // the chunk's end
-                continue;
-            }
-            left_ = run >> 4;
-            before_ = std::uint8_t(run & 15);
-            if (before_ == kLiteralBefores) {
-                literal_ = p_;
-                position_ = 0;
-                p_ += (left_ + 1) / 2;
-            }
+            loadRun();
         }
         std::uint64_t length = limit < left_ ? limit : left_;
         if (after_) {
             state = chunkAfter_;
-        } else if (before_ != kLiteralBefores) {
+            left_ -= length;
+            while (length < limit && left_ == 0 && loadRun()) {
+                const std::uint64_t more = limit - length < left_ ? limit - length : left_;
+                length += more;
+                left_ -= more;
+            }
+            return length;
+        }
+        if (before_ != detail::kLiteralBefores) {
             state = before_;
         } else {
             state = std::uint8_t(literal_[position_ / 2] >> (position_ % 2 * 4) & 15);
@@ -179,6 +190,28 @@ public:
     }
 
 private:
+    // Reads the next run of the chunk under way, or starts the next chunk; false at a chunk's
+    // end, where nothing is read.
+    bool loadRun() {
+        if (!inChunk_) {
+            chunkAfter_ = *p_++;
+            inChunk_ = true;
+        }
+        const std::uint64_t run = detail::ReadVarint(p_);
+        if (run == 0) {
+            inChunk_ = false;
+            return false;
+        }
+        left_ = run >> 4;
+        before_ = std::uint8_t(run & 15);
+        if (before_ == detail::kLiteralBefores) {
+            literal_ = p_;
+            position_ = 0;
+            p_ += (left_ + 1) / 2;
+        }
+        return true;
+    }
+
     const std::uint8_t* p_;
     bool after_;
     bool inChunk_ = false;
@@ -187,60 +220,55 @@ private:
     std::uint8_t chunkAfter_ = 0, before_ = 0;
 };
 
-}  // namespace detail
+inline EditStep::Pairs EditStep::pairs(bool after) const {
+    return Pairs(what_.data(), after);
+}
 
 template <class Visit>
-ChangedCells EditStep::replay(bool after, int width, Visit visit) const {
-    ChangedCells changed;
-    changed.bounds = bounds_;
+void EditStep::forEachRow(int width, Visit visit) const {
+    std::vector<std::uint64_t> bits(std::size_t(width) / 64 + 2);
     const std::uint8_t* p = where_.data();
     const std::uint8_t* end = p + where_.size();
-    detail::PairReader pairs(what_.data(), after);
-    const auto columns = std::uint64_t(width);
-    const auto interval = [&](int row, int column, int length) {
-        changed.runs.push_back({row, column, length});
-        std::uint64_t index = std::uint64_t(row) * columns + std::uint64_t(column);
-        for (std::uint64_t left = std::uint64_t(length); left > 0;) {
-            std::uint8_t state = 0;
-            const std::uint64_t piece = pairs.next(left, state);
-            visit(index, piece, state);
-            index += piece;
-            left -= piece;
-        }
-    };
     int row = -1;
     while (p < end) {
         row += int(detail::ReadVarint(p));
         const std::uint64_t header = detail::ReadVarint(p);
+        int left = 0, right = 0;
         if (header & 1) {
-            // A bitmap of the row's span: its first column, its length, a bit a column.
-            const int start = int(detail::ReadVarint(p));
+            // A bitmap of the row's span: its first column, its length, a bit a column, read
+            // 64 at a time.
+            left = int(detail::ReadVarint(p));
             const int span = int(header >> 1);
-            for (int i = 0; i < span;) {
-                if ((p[i / 8] >> (i % 8) & 1) == 0) {
-                    ++i;
-                    continue;
+            right = left + span - 1;
+            const int bytes = (span + 7) / 8;
+            const int shift = left % 64;
+            for (int q = 0; q * 8 < bytes; ++q) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, p + q * 8, std::size_t(std::min(8, bytes - q * 8)));
+                const std::size_t at = std::size_t(left / 64 + q);
+                bits[at] |= word << shift;
+                if (shift != 0) {
+                    bits[at + 1] |= word >> (64 - shift);
                 }
-                int j = i + 1;
-                while (j < span && (p[j / 8] >> (j % 8) & 1) != 0) {
-                    ++j;
-                }
-                interval(row, start + i, j - i);
-                i = j;
             }
-            p += (span + 7) / 8;
+            p += bytes;
         } else {
             // Intervals: each a gap from the end of the one before and a length less one.
             int column = 0;
             for (std::uint64_t k = header >> 1; k > 0; --k) {
                 column += int(detail::ReadVarint(p));
                 const int length = int(detail::ReadVarint(p)) + 1;
-                interval(row, column, length);
+                if (k == header >> 1) {
+                    left = column;
+                }
+                right = column + length - 1;
+                detail::SetColumns(bits.data(), column, length);
                 column += length;
             }
         }
+        visit(row, static_cast<const std::uint64_t*>(bits.data()), left, right);
+        std::fill(bits.begin() + left / 64, bits.begin() + right / 64 + 1, 0);
     }
-    return changed;
 }
 
 }  // namespace tessvale

@@ -20,6 +20,7 @@ std::uint64_t Load8(const std::uint8_t* p) {
 }
 
 constexpr std::uint64_t kEditBytes = kOnes * cellstate::kEdit;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
 
 void Store8(std::uint8_t* p, std::uint64_t value) {
     std::memcpy(p, &value, sizeof value);
@@ -52,6 +53,30 @@ std::uint64_t Unpack8(const std::uint8_t* packed) {
     v = (v | v << 16) & 0x0000FFFF0000FFFFu;
     v = (v | v << 8) & 0x00FF00FF00FF00FFu;
     return (v | v << 4) & kEditBytes;
+}
+
+// Calls visit(column, length) for each run of set bits of columns left to right, in order.
+template <class Visit>
+void ForEachRun(const std::uint64_t* bits, int left, int right, Visit visit) {
+    const int end = right + 1;
+    const auto next = [&](int from, bool set) {
+        int k = from / 64;
+        std::uint64_t word = (set ? bits[k] : ~bits[k]) & (~std::uint64_t(0) << (from % 64));
+        while (word == 0 && (k + 1) * 64 < end) {
+            ++k;
+            word = set ? bits[k] : ~bits[k];
+        }
+        return word == 0 ? end : std::min(end, k * 64 + std::countr_zero(word));
+    };
+    for (int c = left; c < end;) {
+        const int column = next(c, true);
+        if (column >= end) {
+            return;
+        }
+        const int stop = next(column, false);
+        visit(column, stop - column);
+        c = stop;
+    }
 }
 
 }  // namespace
@@ -155,88 +180,126 @@ const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
         .values;
 }
 
-// Eight cells at a time where they are alike, as large shapes over even ground mostly are;
-// the cells changed are counted, and handed to step where there is one, by run of one state.
-bool MapDocument::setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit,
-                                EditStepBuilder* step, int row, int column) {
-    std::uint8_t* states = states_.data() + index;
-    std::uint8_t* cells = cells_.data() + index;
-    const CellClassTable& classes = CellClassesIn(view_);
+// Eight cells at a time: those of the eight that the mask covers and whose edit state differs
+// are written at once, counted and handed to the step by piece of one state before, and runs
+// of eight alike go on at once. So a large shape over even ground costs a few operations for
+// eight cells, and a maze's scattered cells little more than its corridors' ends.
+bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t* mask,
+                               std::uint8_t edit, const std::uint8_t* edits,
+                               EditStepBuilder* step) {
+    const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
+    std::uint8_t* states = states_.data() + rowStart;
+    std::uint8_t* cells = cells_.data() + rowStart;
+    const CellView view = view_;
     const CellClassTable& types = CellClassesIn(CellView::Types);
-    // The run of cells changed alike under way: their state before, first cell, number and
-    // the cell after it; eight of them before and after, and their classes, as words.
-    std::uint8_t runState = 0;
-    std::uint64_t runStart = 0, runLength = 0, runEnd = ~std::uint64_t(0);
-    std::uint64_t runWord = 0, runNow = 0, runCells = 0;
+    std::int64_t* counts = typeCounts_.data();
+    const std::uint64_t editWord = edit * kOnes;
+    // The pairs' run of one before not yet handed on: a plain local, never captured, so it
+    // stays in a register while bytes are written. The step's bits of the row are asked for
+    // at the first change.
+    std::uint8_t pairBefore = 0;
+    std::uint64_t pairCells = 0;
+    std::uint64_t* changedBits = nullptr;
     bool changed = false;
-    const auto endRun = [&] {
-        if (runLength != 0) {
-            typeCounts_[types[runState]] -= std::int64_t(runLength);
-            typeCounts_[types[(runState & ~cellstate::kEdit) | edit]] += std::int64_t(runLength);
-            if (step != nullptr) {
-                step->add(row, column + int(runStart), int(runLength), runState & cellstate::kEdit,
-                          edit);
-            }
-            runLength = 0;
-            changed = true;
-        }
+    const std::uint64_t cellsFromRow = states_.size() - rowStart;
+    const auto maskByte = [mask](int c) {
+        return mask != nullptr ? unsigned(mask[c / 64] >> (c % 64)) & 0xFF : 0xFFu;
     };
-    const auto extend = [&](std::uint64_t i, std::uint64_t n, std::uint8_t state) {
-        if (runLength == 0 || state != runState || i != runEnd) {
-            endRun();
-            const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
-            runState = state;
-            runStart = i;
-            runWord = state * kOnes;
-            runNow = now * kOnes;
-            runCells = classes[now] * kOnes;
+    for (int c = left & ~7; c <= right; c += 8) {
+        unsigned bits = maskByte(c);
+        if (c < left) {
+            bits &= 0xFFu << (left - c);
         }
-        runLength += n;
-        runEnd = i + n;
-    };
-    const auto setOne = [&](std::uint64_t i) {
-        const std::uint8_t state = states[i];
-        const auto now = std::uint8_t((state & ~cellstate::kEdit) | edit);
-        if (now != state) {
-            extend(i, 1, state);
-            states[i] = now;
-            cells[i] = classes[now];
+        if (c + 7 > right) {
+            bits &= 0xFFu >> (c + 7 - right);
         }
-    };
-    std::uint64_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const std::uint64_t eight = Load8(states + i);
-        if (eight != runWord || i != runEnd) {
-            const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
-            if (now == eight) {
-                continue;
-            }
-            if (eight != (eight & 0xFF) * kOnes) {
-                // Mixed cells, a wall's edge say: written at once, counted by run. A cell left
-                // as it was keeps its class, which is that of its state.
-                std::uint64_t classesNow = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const auto state = std::uint8_t(eight >> (8 * k));
-                    const auto painted = std::uint8_t(now >> (8 * k));
-                    classesNow |= std::uint64_t(classes[painted]) << (8 * k);
-                    if (painted != state) {
-                        extend(i + std::uint64_t(k), 1, state);
-                    }
+        if (bits == 0) {
+            continue;
+        }
+        // The map's last cells have no eight bytes to read at once: a copy stands in.
+        const bool whole = std::uint64_t(c) + 8 <= cellsFromRow;
+        const std::size_t have = whole ? 8 : std::size_t(cellsFromRow - std::uint64_t(c));
+        std::uint64_t v = 0, old = 0, to = editWord;
+        if (whole) {
+            v = Load8(states + c);
+            old = Load8(cells + c);
+        } else {
+            std::memcpy(&v, states + c, have);
+            std::memcpy(&old, cells + c, have);
+        }
+        if (edits != nullptr) {
+            to = 0;
+            std::memcpy(&to, edits + c, have);
+        }
+        const std::uint64_t x = (v & kEditBytes) ^ to;
+        const std::uint64_t changedHigh =
+            (x + 0x7F7F7F7F7F7F7F7Fu) & kHighBits & kByteMasks[bits];
+        if (changedHigh == 0) {
+            continue;
+        }
+        if (step != nullptr && changedBits == nullptr) {
+            changedBits = step->rowBits(row, c / 64, right / 64);
+        }
+        const std::uint64_t byteMask = (changedHigh >> 7) * 0xFF;
+        const std::uint64_t newStates = v ^ ((v ^ ((v & ~kEditBytes) | to)) & byteMask);
+        const std::uint64_t newCells = old ^ ((old ^ ClassesOfEight(view, newStates)) & byteMask);
+        int end = c + 8;  // the column after the cells done
+        if (whole) {
+            Store8(states + c, newStates);
+            Store8(cells + c, newCells);
+            // Eight cells alike, all changed alike: as many more like them as follow go at once.
+            if (byteMask == ~std::uint64_t(0) && v == (v & 0xFF) * kOnes &&
+                to == (to & 0xFF) * kOnes) {
+                while (end + 7 <= right && std::uint64_t(end) + 8 <= cellsFromRow &&
+                       maskByte(end) == 0xFF && Load8(states + end) == v &&
+                       (edits == nullptr || Load8(edits + end) == to)) {
+                    Store8(states + end, newStates);
+                    Store8(cells + end, newCells);
+                    end += 8;
                 }
-                Store8(states + i, now);
-                Store8(cells + i, classesNow);
-                continue;
+            }
+        } else {
+            std::memcpy(states + c, &newStates, have);
+            std::memcpy(cells + c, &newCells, have);
+        }
+        changed = true;
+        if (changedBits != nullptr) {
+            changedBits[c / 64] |= ((changedHigh >> 7) * 0x0102040810204080u >> 56) << (c % 64);
+            if (end > c + 8) {
+                detail::SetColumns(changedBits, c + 8, end - c - 8);
             }
         }
-        // Eight cells alike that go on the run, or start one.
-        extend(i, 8, std::uint8_t(eight));
-        Store8(states + i, runNow);
-        Store8(cells + i, runCells);
+        // By pieces of one state before and after, in order.
+        for (std::uint64_t rest = changedHigh; rest != 0;) {
+            const int shift = std::countr_zero(rest) & ~7;
+            const auto state = std::uint8_t(v >> shift);
+            const auto after = std::uint8_t(to >> shift);
+            const std::uint64_t y = (v ^ (state * kOnes)) | (to ^ (after * kOnes));
+            const std::uint64_t differ = (((y & ~kHighBits) + ~kHighBits) | y) & kHighBits & rest;
+            const std::uint64_t piece = differ != 0 ? rest & ((differ & -differ) - 1) : rest;
+            rest &= ~piece;
+            // Its cells: the high bits added, and the run of alike ones after.
+            auto n = std::int64_t((piece >> 7) * kOnes >> 56);
+            if (rest == 0) {
+                n += end - c - 8;
+            }
+            counts[types[state]] -= n;
+            counts[types[(state & ~cellstate::kEdit) | after]] += n;
+            if (step != nullptr) {
+                const auto was = std::uint8_t(state & cellstate::kEdit);
+                if (was != pairBefore) {
+                    step->addPairs(pairCells, pairBefore, edit);
+                    pairBefore = was;
+                    pairCells = 0;
+                }
+                pairCells += std::uint64_t(n);
+            }
+        }
+        c = end - 8;
     }
-    for (; i < count; ++i) {
-        setOne(i);
+    if (step != nullptr) {
+        step->addPairs(pairCells, pairBefore, edit);
     }
-    endRun();
     return changed;
 }
 
@@ -277,18 +340,20 @@ void MapDocument::rememberDirectStep() {
     for (int r = directBounds_.top(); r <= directBounds_.bottom(); ++r) {
         rememberBefore(r, directBounds_.left(), directBounds_.right());
     }
-    const auto columns = std::uint64_t(map_.width);
-    built.replay(false, map_.width,
-                 [&](std::uint64_t index, std::uint64_t count, std::uint8_t state) {
-                     for (std::uint64_t i = index; i < index + count; ++i) {
-                         const std::uint64_t column = i % columns;
-                         const std::uint64_t chunk =
-                             i / columns * std::uint64_t(chunksPerRow_) + column / kChunk;
-                         std::uint8_t& pair = before_[chunk * kChunkBytes + column % kChunk / 2];
-                         const int shift = int(column % 2) * 4;
-                         pair = std::uint8_t((pair & ~(15 << shift)) | state << shift);
-                     }
-                 });
+    EditStep::Pairs pairs = built.pairs(false);
+    built.forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
+        ForEachRun(bits, left, right, [&](int column, int length) {
+            for (int c = column; c < column + length; ++c) {
+                std::uint8_t state = 0;
+                pairs.next(1, state);
+                const std::uint64_t chunk =
+                    std::uint64_t(row) * std::uint64_t(chunksPerRow_) + std::uint64_t(c / kChunk);
+                std::uint8_t& pair = before_[chunk * kChunkBytes + c % kChunk / 2];
+                const int shift = c % 2 * 4;
+                pair = std::uint8_t((pair & ~(15 << shift)) | state << shift);
+            }
+        });
+    });
 }
 
 // No memory to remember the stroke: it stays painted but cannot be undone, so the history
@@ -359,22 +424,16 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
         return block;
     }
     const std::uint8_t edit = PaintedState(value.type);
-    const auto columns = std::uint64_t(map_.width);
     try {
         if (direct_ && !paintsInOrder(block.top(), block.bottom(), block.left())) {
             rememberDirectStep();
         }
         for (int r = block.top(); r <= block.bottom(); ++r) {
-            const std::uint64_t first = std::uint64_t(r) * columns + std::uint64_t(block.left());
-            const auto count = std::uint64_t(block.width());
-            if (direct_) {
-                strokeChanged_ |= setEditStates(first, count, edit, &directStep_, r, block.left());
-                continue;
-            }
-            if (!strokeLost_) {
+            if (!direct_ && !strokeLost_) {
                 rememberBefore(r, block.left(), block.right());
             }
-            strokeChanged_ |= setEditStates(first, count, edit);
+            strokeChanged_ |= setRowStates(r, block.left(), block.right(), nullptr, edit, nullptr,
+                                           direct_ ? &directStep_ : nullptr);
         }
     } catch (...) {
         // Some of the block may be painted: the map and the picture follow all of it.
@@ -395,8 +454,7 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
     return block;
 }
 
-// A word of the mask is one remembered chunk of the row. Cells alike under a byte of the
-// mask are painted together.
+// A word of the mask is one remembered chunk of the row.
 void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue value) {
     if (!stroking_) {
         beginStroke();
@@ -408,17 +466,16 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
         return;
     }
     static_assert(kChunk == 64, "a word of the mask is a chunk");
-    const std::uint8_t edit = PaintedState(value.type);
-    const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
     const int words = (map_.width + 63) / 64;
     const auto bitsOf = [&](int k) {
         const int n = std::min(64, map_.width - k * 64);
         return mask[k] & (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1);
     };
     int first = -1, last = -1;
-    for (int k = 0; k < words && first < 0; ++k) {
+    for (int k = 0; k < words; ++k) {
         if (const std::uint64_t bits = bitsOf(k); bits != 0) {
-            first = k * 64 + std::countr_zero(bits);
+            first = first < 0 ? k * 64 + std::countr_zero(bits) : first;
+            last = k * 64 + 63 - std::countl_zero(bits);
         }
     }
     if (first < 0) {
@@ -428,41 +485,15 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
         if (direct_ && !paintsInOrder(row, row, first)) {
             rememberDirectStep();
         }
-        EditStepBuilder* step = direct_ ? &directStep_ : nullptr;
-        for (int k = first / 64; k < words;) {
-            const std::uint64_t bits = bitsOf(k);
-            if (bits == 0) {
-                ++k;
-                continue;
-            }
-            if (bits == ~std::uint64_t(0)) {
-                // Whole words in a row are one block.
-                int end = k + 1;
-                while (end < words && bitsOf(end) == ~std::uint64_t(0)) {
-                    ++end;
-                }
-                last = end * 64 - 1;
-                if (step == nullptr && !strokeLost_) {
-                    rememberBefore(row, k * 64, last);
-                }
-                strokeChanged_ |=
-                    setEditStates(rowStart + std::uint64_t(k) * 64, std::uint64_t(end - k) * 64,
-                                  edit, step, row, k * 64);
-                k = end;
-                continue;
-            }
-            last = k * 64 + 63 - std::countl_zero(bits);
-            if (step == nullptr && !strokeLost_) {
-                rememberBefore(row, k * 64, k * 64);
-            }
-            for (int g = 0; g < 64; g += 8) {
-                if (const auto byte = std::uint8_t(bits >> g); byte != 0) {
-                    strokeChanged_ |= setMaskedStates(rowStart + std::uint64_t(k * 64 + g), byte,
-                                                      edit, step, row, k * 64 + g);
+        if (!direct_ && !strokeLost_) {
+            for (int k = first / 64; k <= last / 64; ++k) {
+                if (bitsOf(k) != 0) {
+                    rememberBefore(row, k * 64, k * 64);
                 }
             }
-            ++k;
         }
+        strokeChanged_ |= setRowStates(row, first, last, mask, PaintedState(value.type), nullptr,
+                                       direct_ ? &directStep_ : nullptr);
     } catch (...) {
         lostStep();
         const QRect wholeRow(0, row, map_.width, 1);
@@ -480,52 +511,6 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
     if (painted_) {
         painted_(span);
     }
-}
-
-// The cells of eight from index whose bits are set; where they are all in one state, at once.
-bool MapDocument::setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit,
-                                  EditStepBuilder* step, int row, int column) {
-    const auto cellByCell = [&] {
-        bool changed = false;
-        for (int k = 0; k < 8; ++k) {
-            if ((bits >> k & 1) != 0) {
-                changed |= setEditStates(index + std::uint64_t(k), 1, edit, step, row, column + k);
-            }
-        }
-        return changed;
-    };
-    if (index + 8 > states_.size()) {
-        return cellByCell();  // the map's last cells: no eight bytes to read at once
-    }
-    std::uint8_t* states = states_.data() + index;
-    const std::uint64_t mask = kByteMasks[bits];
-    const std::uint64_t eight = Load8(states);
-    const std::uint64_t now = (eight & ~kEditBytes) | edit * kOnes;
-    if (((now ^ eight) & mask) == 0) {
-        return false;
-    }
-    const auto state = std::uint8_t(eight >> std::countr_zero(bits) * 8);
-    if ((eight & mask) != (state * kOnes & mask)) {
-        return cellByCell();
-    }
-    // The cells first, then their counts, then the step, which may find no memory.
-    const auto painted = std::uint8_t((state & ~cellstate::kEdit) | edit);
-    Store8(states, (eight & ~mask) | (now & mask));
-    std::uint8_t* cells = cells_.data() + index;
-    Store8(cells, (Load8(cells) & ~mask) | (CellClassesIn(view_)[painted] * kOnes & mask));
-    const CellClassTable& types = CellClassesIn(CellView::Types);
-    const int cellsPainted = std::popcount(unsigned(bits));
-    typeCounts_[types[state]] -= cellsPainted;
-    typeCounts_[types[painted]] += cellsPainted;
-    if (step != nullptr) {
-        for (unsigned left = bits; left != 0;) {
-            const int start = std::countr_zero(left);
-            const int length = std::countr_one(left >> start);
-            step->add(row, column + start, length, state & cellstate::kEdit, edit);
-            left &= ~((1u << (start + length)) - 1);
-        }
-    }
-    return true;
 }
 
 // The cells of the row's remembered chunks whose states differ from those remembered: what
@@ -650,16 +635,44 @@ ChangedCells MapDocument::redo() {
     return replay(true);
 }
 
-// Sets the cells of the step to undo (their flags before it) or to redo (after it).
+// Sets the cells of the step to undo (their states before it) or to redo (after it): a row
+// whose cells all take one state at once, others piece by piece.
 ChangedCells MapDocument::replay(bool forward) {
     if (forward ? !canRedo() : !canUndo()) {
         return {};
     }
     const EditStep* step = forward ? history_.toRedo() : history_.toUndo();
-    ChangedCells changed = step->replay(
-        forward, map_.width, [this](std::uint64_t index, std::uint64_t count, std::uint8_t state) {
-            setEditStates(index, count, state);
+    ChangedCells changed;
+    changed.bounds = step->bounds();
+    EditStep::Pairs pairs = step->pairs(forward);
+    std::vector<std::uint8_t> rowEdits(std::size_t(map_.width) + 8);
+    step->forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
+        std::uint64_t cells = 0;
+        ForEachRun(bits, left, right, [&](int column, int length) {
+            changed.runs.push_back({row, column, length});
+            cells += std::uint64_t(length);
         });
+        std::uint8_t state = 0;
+        std::uint64_t piece = pairs.next(cells, state);
+        if (piece == cells) {
+            setRowStates(row, left, right, bits, state, nullptr, nullptr);
+            return;
+        }
+        // Cells of more than one state: the row's states first, then the row at once.
+        ForEachRun(bits, left, right, [&](int column, int length) {
+            while (length > 0) {
+                if (piece == 0) {
+                    piece = pairs.next(std::uint64_t(length), state);
+                }
+                const int n = int(std::min(piece, std::uint64_t(length)));
+                std::memset(rowEdits.data() + column, state, std::size_t(n));
+                column += n;
+                length -= n;
+                piece -= std::uint64_t(n);
+            }
+        });
+        setRowStates(row, left, right, bits, 0, rowEdits.data(), nullptr);
+    });
     unsynced_ |= changed.bounds;
     forward ? history_.redone() : history_.undone();
     return changed;

@@ -97,13 +97,12 @@ public:
 private:
     ChangedCells replay(bool forward);
     TTile& cellAt(std::uint64_t index) const;
-    // Gives count cells from index the edit state edit; says whether any of them changed.
-    // Gives count cells from index (picture row and column) the edit state edit, and hands
-    // those it changes to step where there is one; says whether any of them changed.
-    bool setEditStates(std::uint64_t index, std::uint64_t count, std::uint8_t edit,
-                       EditStepBuilder* step = nullptr, int row = 0, int column = 0);
-    bool setMaskedStates(std::uint64_t index, std::uint8_t bits, std::uint8_t edit,
-                         EditStepBuilder* step, int row, int column);
+    // Gives the cells of a picture row from left to right whose bits are set in mask (column c
+    // is bit c % 64 of word c / 64; every cell where mask is null) the edit state edit, or the
+    // one edits has for the column where edits is given, and hands those it changes to step
+    // where there is one (with the one edit); says whether any of them changed.
+    bool setRowStates(int row, int left, int right, const std::uint64_t* mask, std::uint8_t edit,
+                      const std::uint8_t* edits, EditStepBuilder* step);
     // A stroke starts by building its step as it paints, while its blocks come in picture
     // order and never cover a cell twice (a rectangle, a fill). The first that does not
     // turns what it built into remembered states, and the stroke goes on from those.

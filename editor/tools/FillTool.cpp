@@ -1,12 +1,14 @@
 #include "FillTool.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CellTypes.h"
 #include "MapDocument.h"
@@ -15,16 +17,10 @@ namespace tessvale {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kAllBits = ~std::uint64_t(0);
 
-// Bits 0 .. n - 1 of a word, for n from 0 to 64.
-constexpr std::uint64_t LowBits(int n) {
-    return n >= 64 ? kAllBits : (std::uint64_t(1) << n) - 1;
-}
-
-// The cells of the region not yet reached, and those reached, a bit a cell, row by row. A
-// row is found the first time the fill comes near it, so a small fill on a large map looks
-// at few rows.
+// The cells of the region, and those the fill has reached, a bit a cell, row by row. A row
+// of the region is found the first time the fill comes near it, so a small fill on a large
+// map looks at few rows.
 class RegionBits {
 public:
     // sameType, where there is one, also has to hold for a cell of the region's class.
@@ -39,7 +35,7 @@ public:
           found_(std::size_t(height)),
           sameType_(std::move(sameType)) {}
 
-    std::uint64_t* row(int r) {
+    const std::uint64_t* row(int r) {
         std::uint64_t* bits = bits_.data() + std::size_t(r) * std::size_t(words_);
         if (!found_[std::size_t(r)]) {
             find(r, bits);
@@ -51,26 +47,32 @@ public:
     int words() const { return words_; }
 
 private:
-    // Eight cells at a time: a zero byte where a cell is of the region, turned into a bit.
+    // Sixteen cells at a time where the processor compares sixteen bytes at once, eight
+    // otherwise: a zero byte where a cell is of the region, turned into a bit.
     void find(int r, std::uint64_t* bits) const {
         const std::uint8_t* cells = cells_ + std::size_t(r) * std::size_t(width_);
-        for (int c = 0; c < width_; c += 8) {
+        int c = 0;
+#if defined(__SSE2__)
+        const __m128i region = _mm_set1_epi8(char(region_));
+        for (; c + 16 <= width_; c += 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c));
+            const auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, region)));
+            bits[c / 64] |= std::uint64_t(same) << (c % 64);
+        }
+#endif
+        for (; c + 8 <= width_; c += 8) {
             std::uint64_t eight = 0;
-            if (c + 8 <= width_) {
-                std::memcpy(&eight, cells + c, 8);
-                const std::uint64_t x = eight ^ (region_ * kOnes);
-                const std::uint64_t zero =
-                    ~(((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
-                eight = (zero >> 7) * 0x0102040810204080u >> 56;
-            } else {
-                for (int k = c; k < width_; ++k) {
-                    eight |= std::uint64_t(cells[k] == region_) << (k - c);
-                }
-            }
-            bits[c / 64] |= eight << (c % 64);
+            std::memcpy(&eight, cells + c, 8);
+            const std::uint64_t x = eight ^ (region_ * kOnes);
+            const std::uint64_t zero =
+                ~(((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
+            bits[c / 64] |= ((zero >> 7) * 0x0102040810204080u >> 56) << (c % 64);
+        }
+        for (; c < width_; ++c) {
+            bits[c / 64] |= std::uint64_t(cells[c] == region_) << (c % 64);
         }
         if (sameType_) {
-            for (int c = 0; c < width_; ++c) {
+            for (c = 0; c < width_; ++c) {
                 if ((bits[c / 64] >> (c % 64) & 1) != 0 && !sameType_(QPoint(c, r))) {
                     bits[c / 64] &= ~(std::uint64_t(1) << (c % 64));
                 }
@@ -86,50 +88,69 @@ private:
     std::function<bool(QPoint)> sameType_;
 };
 
-bool Test(const std::uint64_t* bits, int c) {
-    return (bits[c / 64] >> (c % 64) & 1) != 0;
+// The cells of region joined to those of reached within a word, toward bit 63: adding the
+// reached cells to the region carries through the rest of each run they are in.
+std::uint64_t GrowUp(std::uint64_t reached, std::uint64_t region) {
+    return reached | (((region + reached) ^ region) & region);
 }
 
-// The first column of the run of set bits that holds c.
-int RunStart(const std::uint64_t* bits, int c) {
-    int k = c / 64;
-    std::uint64_t gaps = ~bits[k] & LowBits(c % 64);
-    while (gaps == 0 && k > 0) {
-        gaps = ~bits[--k];
-    }
-    return gaps == 0 ? 0 : k * 64 + 64 - std::countl_zero(gaps);
+// The same toward bit 0, by doubling steps: each step lets the reached cells go twice as far
+// through cells of the region.
+std::uint64_t GrowDown(std::uint64_t reached, std::uint64_t region) {
+    std::uint64_t through = region;
+    reached |= through & (reached >> 1);
+    through &= through >> 1;
+    reached |= through & (reached >> 2);
+    through &= through >> 2;
+    reached |= through & (reached >> 4);
+    through &= through >> 4;
+    reached |= through & (reached >> 8);
+    through &= through >> 8;
+    reached |= through & (reached >> 16);
+    through &= through >> 16;
+    return reached | (through & (reached >> 32));
 }
 
-// The last column of the run of set bits that holds c.
-int RunEnd(const std::uint64_t* bits, int words, int c) {
-    int k = c / 64;
-    std::uint64_t gaps = ~bits[k] & ~LowBits(c % 64 + 1);
-    while (gaps == 0 && k + 1 < words) {
-        gaps = ~bits[++k];
-    }
-    return gaps == 0 ? words * 64 - 1 : k * 64 + std::countr_zero(gaps) - 1;
-}
+// Rows with cells newly reached that have yet to grow through their runs and pass them on
+// to the rows above and below: for each, the words where the new cells are.
+class PendingRows {
+public:
+    explicit PendingRows(int height)
+        : first_(std::size_t(height), -1), last_(std::size_t(height), -1) {}
 
-// Moves the bits of columns left to right from bits to reached.
-void Reach(std::uint64_t* bits, std::uint64_t* reached, int left, int right) {
-    for (int k = left / 64; k <= right / 64; ++k) {
-        const int from = k == left / 64 ? left % 64 : 0;
-        const int to = k == right / 64 ? right % 64 + 1 : 64;
-        const std::uint64_t span = LowBits(to) & ~LowBits(from);
-        bits[k] &= ~span;
-        reached[k] |= span;
+    // Says whether the row was not pending before.
+    bool add(int row, int word) {
+        int& first = first_[std::size_t(row)];
+        int& last = last_[std::size_t(row)];
+        if (first < 0) {
+            first = last = word;
+            return true;
+        }
+        first = std::min(first, word);
+        last = std::max(last, word);
+        return false;
     }
-}
+    bool has(int row) const { return first_[std::size_t(row)] >= 0; }
+    // The row's words, and the row no longer pending.
+    std::pair<int, int> take(int row) {
+        const std::pair<int, int> words{first_[std::size_t(row)], last_[std::size_t(row)]};
+        first_[std::size_t(row)] = -1;
+        return words;
+    }
+
+private:
+    std::vector<int> first_, last_;
+};
 
 }  // namespace
 
-// A scanline fill: each seed grows into the whole run of its row and leaves a seed for every
-// run of the region that touches it in the rows above and below. The region is kept as a
-// bit a cell, cleared as it is reached, so a cell is reached once even where painting leaves
-// it looking as it did (an unknown type stays unknown), and runs are found 64 cells at a
-// time. What was reached is painted at the end, row by row, however many runs a row has. The seeds
-// wait in a queue of our own, oldest first: a map of one region needs no deep call stack, and a
-// maze's many branches wait only as long as its front is wide.
+// A scanline fill a word at a time. The region is kept as a bit a cell, and so is what the
+// fill has reached. A row with new cells grows them through their runs 64 cells at a time
+// (across words while a run goes on) and passes every reached cell above and below that is
+// of the region on to those rows. Rows are taken in sweeps down and up the map, so a row
+// passes its cells on to the next row in the sweep at once, and the sweeps go on until no row
+// has new cells: a region of one piece takes two sweeps, a maze one sweep a turn back of its
+// corridors, never a deep call stack. What was reached is painted at the end, row by row.
 void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     if (!contains(cell)) {
         return;
@@ -154,40 +175,69 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     }
     RegionBits regionBits(document_.cells().data(), width, height, region, sameType);
     const int words = regionBits.words();
-    struct Seed {
-        int column, row;
-    };
-    std::deque<Seed> seeds{{cell.x(), cell.y()}};
+    PendingRows pending(height);
+    regionBits.reached(cell.y())[cell.x() / 64] |= std::uint64_t(1) << (cell.x() % 64);
+    pending.add(cell.y(), cell.x() / 64);
     int top = cell.y(), bottom = cell.y();
-    while (!seeds.empty()) {
-        const Seed seed = seeds.front();
-        seeds.pop_front();
-        std::uint64_t* bits = regionBits.row(seed.row);
-        if (!Test(bits, seed.column)) {
-            continue;
-        }
-        const int left = RunStart(bits, seed.column);
-        const int right = RunEnd(bits, words, seed.column);
-        Reach(bits, regionBits.reached(seed.row), left, right);
-        top = std::min(top, seed.row);
-        bottom = std::max(bottom, seed.row);
-        for (const int next : {seed.row - 1, seed.row + 1}) {
-            if (next < 0 || next >= height) {
+    // The rows pending that this sweep leaves behind it, for the next sweep.
+    int behindFirst = cell.y(), behindLast = cell.y();
+    for (bool down = true; behindFirst <= behindLast; down = !down) {
+        const int first = behindFirst, last = behindLast;
+        behindFirst = height;
+        behindLast = -1;
+        // The sweep goes on past last while it leaves rows pending ahead of it.
+        int ahead = down ? last : first;
+        for (int row = down ? first : last; down ? row <= ahead : row >= ahead;
+             row += down ? 1 : -1) {
+            if (!pending.has(row)) {
                 continue;
             }
-            // Where a run of the region starts within [left, right]: a seed each. A run that
-            // begins left of the span is seeded at its left end.
-            const std::uint64_t* nextBits = regionBits.row(next);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+            auto [from, to] = pending.take(row);
+            const std::uint64_t* in = regionBits.row(row);
+            std::uint64_t* reached = regionBits.reached(row);
+            // Through the runs toward the right, on into the next word while a run goes on,
+            // then toward the left likewise.
             std::uint64_t carry = 0;
-            for (int k = left / 64; k <= right / 64; ++k) {
-                const int from = k == left / 64 ? left % 64 : 0;
-                const int to = k == right / 64 ? right % 64 + 1 : 64;
-                const std::uint64_t open = nextBits[k] & LowBits(to) & ~LowBits(from);
-                for (std::uint64_t starts = open & ~(open << 1 | carry); starts != 0;
-                     starts &= starts - 1) {
-                    seeds.push_back({k * 64 + std::countr_zero(starts), next});
+            int k = from;
+            for (; k < words && (k <= to || carry != 0); ++k) {
+                const std::uint64_t grown = GrowUp((reached[k] | carry) & in[k], in[k]);
+                reached[k] = grown;
+                carry = grown >> 63;
+            }
+            to = k - 1;
+            carry = 0;
+            for (k = to; k >= 0 && (k >= from || carry != 0); --k) {
+                const std::uint64_t grown = GrowDown((reached[k] | carry << 63) & in[k], in[k]);
+                reached[k] = grown;
+                carry = grown & 1;
+            }
+            from = k + 1;
+            for (const int next : {row - 1, row + 1}) {
+                if (next < 0 || next >= height) {
+                    continue;
                 }
-                carry = open >> 63;
+                const std::uint64_t* nextIn = regionBits.row(next);
+                std::uint64_t* nextReached = regionBits.reached(next);
+                bool passed = false;
+                for (k = from; k <= to; ++k) {
+                    const std::uint64_t fresh = reached[k] & nextIn[k] & ~nextReached[k];
+                    if (fresh != 0) {
+                        nextReached[k] |= fresh;
+                        pending.add(next, k);
+                        passed = true;
+                    }
+                }
+                if (!passed) {
+                    continue;
+                }
+                if ((next > row) == down) {
+                    ahead = down ? std::max(ahead, next) : std::min(ahead, next);
+                } else {
+                    behindFirst = std::min(behindFirst, next);
+                    behindLast = std::max(behindLast, next);
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CellStates.h"
 #include "CellTypes.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
@@ -45,6 +46,29 @@ protected:
 
     TempDir dir;
 };
+
+// Eight states at a time give the classes the tables give one by one, for every state in
+// every place of the eight, in both views.
+TEST(CellStatesTest, EightStatesAtOnceShowTheClassesOfEachState) {
+    for (const CellView view : {CellView::Barriers, CellView::Types}) {
+        const CellClassTable& classes = CellClassesIn(view);
+        for (int state = 0; state < 256; ++state) {
+            for (int place = 0; place < 8; ++place) {
+                // The other seven cycle through states so that every neighbour is tried.
+                std::uint64_t eight = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int other = k == place ? state : (state * 7 + k * 37) % 256;
+                    eight |= std::uint64_t(other) << (8 * k);
+                }
+                const std::uint64_t shown = ClassesOfEight(view, eight);
+                for (int k = 0; k < 8; ++k) {
+                    ASSERT_EQ(std::uint8_t(shown >> (8 * k)), classes[std::uint8_t(eight >> (8 * k))])
+                        << "state " << (eight >> (8 * k) & 0xFF) << " in place " << k;
+                }
+            }
+        }
+    }
+}
 
 // The whole map painted with each type: the file gets that lowest byte with the upper three
 // kept, or exactly 1 for a wall; a cell left unpainted keeps all of its 20 bytes.
