@@ -33,10 +33,7 @@ TfInterface& Window() {
 }
 
 std::size_t ChangedCells(TfInterface& window) {
-    std::size_t cells = 0;
-    for (const auto& run : window.document.undo().runs) {
-        cells += std::size_t(run.length);
-    }
+    const std::size_t cells = window.document.undo().cells;
     window.document.redo();
     return cells;
 }

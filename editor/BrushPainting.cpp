@@ -205,7 +205,7 @@ void TfInterface::redrawCells(const ChangedCells& cells) {
     }
     const Palette palette = cellPalette();
     // Scattered runs, a maze's say, are drawn as their rows' span.
-    if (cells.runs.size() > std::size_t(cells.bounds.height()) * 4) {
+    if (cells.runs.empty() || cells.runs.size() > std::size_t(cells.bounds.height()) * 4) {
         DrawCellRect(document.cells().data(), document.width(), zoom, palette, cells.bounds,
                      mapImage);
     } else {

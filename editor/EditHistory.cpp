@@ -159,7 +159,7 @@ void EditStepBuilder::endRow() {
     int runs = 0;
     std::uint64_t carry = 0;
     for (int k = firstWord_; k <= lastWord_; ++k) {
-        runs += std::popcount(bits[k] & ~(bits[k] << 1 | carry));
+        runs += bitrows::CountBits(bits[k] & ~(bits[k] << 1 | carry));
         carry = bits[k] >> 63;
     }
     const int start = firstWord_ * 64 + std::countr_zero(bits[firstWord_]);

@@ -11,6 +11,8 @@
 #include <deque>
 #include <vector>
 
+#include "BitRows.h"
+
 namespace tessvale {
 
 // Cells that changed together, as row segments in picture order.
@@ -18,8 +20,11 @@ struct CellRun {
     int row, column, length;
 };
 struct ChangedCells {
+    // The runs of the changed rows; none where they are more than four a row (a maze's),
+    // where bounds stand for them.
     std::vector<CellRun> runs;
     QRect bounds;  // picture columns and rows
+    std::uint64_t cells = 0;
 };
 
 // The cells of one stroke as the step will keep them, each a real change of the cell's edit
@@ -144,16 +149,6 @@ inline std::uint64_t ReadVarint(const std::uint8_t*& p) {
 // The before that marks a literal run: no cell's edit state.
 constexpr std::uint8_t kLiteralBefores = 15;
 
-// Sets the bits of columns column .. column + count - 1.
-inline void SetColumns(std::uint64_t* bits, int column, int count) {
-    for (int c = column, end = column + count; c < end;) {
-        const int shift = c % 64;
-        const int n = std::min(64 - shift, end - c);
-        bits[c / 64] |= (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1) << shift;
-        c += n;
-    }
-}
-
 }  // namespace detail
 
 // Reads a step's pairs run by run and hands out pieces of one state.
@@ -262,7 +257,7 @@ void EditStep::forEachRow(int width, Visit visit) const {
                     left = column;
                 }
                 right = column + length - 1;
-                detail::SetColumns(bits.data(), column, length);
+                bitrows::SetColumns(bits.data(), column, length);
                 column += length;
             }
         }

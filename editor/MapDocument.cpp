@@ -1,5 +1,7 @@
 #include "MapDocument.h"
 
+#include "BitRows.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -37,6 +39,15 @@ constexpr std::array<std::uint64_t, 256> kByteMasks = [] {
     return masks;
 }();
 
+// The number of bits set in each byte.
+constexpr std::array<std::int64_t, 256> kBitCounts = [] {
+    std::array<std::int64_t, 256> counts{};
+    for (int bits = 0; bits < 256; ++bits) {
+        counts[std::size_t(bits)] = bitrows::CountBits(std::uint64_t(bits));
+    }
+    return counts;
+}();
+
 // The edit states of eight cells, packed two a byte into four bytes.
 std::uint32_t Pack8(const std::uint8_t* states) {
     std::uint64_t v = Load8(states) & kEditBytes;
@@ -53,30 +64,6 @@ std::uint64_t Unpack8(const std::uint8_t* packed) {
     v = (v | v << 16) & 0x0000FFFF0000FFFFu;
     v = (v | v << 8) & 0x00FF00FF00FF00FFu;
     return (v | v << 4) & kEditBytes;
-}
-
-// Calls visit(column, length) for each run of set bits of columns left to right, in order.
-template <class Visit>
-void ForEachRun(const std::uint64_t* bits, int left, int right, Visit visit) {
-    const int end = right + 1;
-    const auto next = [&](int from, bool set) {
-        int k = from / 64;
-        std::uint64_t word = (set ? bits[k] : ~bits[k]) & (~std::uint64_t(0) << (from % 64));
-        while (word == 0 && (k + 1) * 64 < end) {
-            ++k;
-            word = set ? bits[k] : ~bits[k];
-        }
-        return word == 0 ? end : std::min(end, k * 64 + std::countr_zero(word));
-    };
-    for (int c = left; c < end;) {
-        const int column = next(c, true);
-        if (column >= end) {
-            return;
-        }
-        const int stop = next(column, false);
-        visit(column, stop - column);
-        c = stop;
-    }
 }
 
 }  // namespace
@@ -202,8 +189,20 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
     std::uint64_t* changedBits = nullptr;
     bool changed = false;
     const std::uint64_t cellsFromRow = states_.size() - rowStart;
+    // The last column at which eight cells of the row up to right can be read at once.
+    const int lastWhole = int(std::min<std::uint64_t>(std::uint64_t(right) + 1, cellsFromRow)) - 8;
     const auto maskByte = [mask](int c) {
         return mask != nullptr ? unsigned(mask[c / 64] >> (c % 64)) & 0xFF : 0xFFu;
+    };
+    // The one state the cells of the last eight were all in, as eight bytes, what they
+    // became, and the cells in it since counted.
+    bool haveAlike = false;
+    std::uint64_t alike = 0, alikeTo = 0, alikeStates = 0, alikeCells = 0;
+    std::int64_t alikeCount = 0;
+    const auto countAlike = [&counts, &types](std::uint64_t state, std::uint64_t to,
+                                              std::int64_t n) {
+        counts[types[state & 0xFF]] -= n;
+        counts[types[(state & 0xFF & ~cellstate::kEdit) | (to & 0xFF)]] += n;
     };
     for (int c = left & ~7; c <= right; c += 8) {
         unsigned bits = maskByte(c);
@@ -218,6 +217,49 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
         }
         // The map's last cells have no eight bytes to read at once: a copy stands in.
         const bool whole = std::uint64_t(c) + 8 <= cellsFromRow;
+        if (haveAlike && whole) {
+            // Cells all in the state of the eight before: a compare and two writes.
+            const std::uint64_t m = kByteMasks[bits];
+            const std::uint64_t v = Load8(states + c);
+            if (((v ^ alike) & m) == 0 &&
+                (edits == nullptr || ((Load8(edits + c) ^ alikeTo) & m) == 0)) {
+                Store8(states + c, (v & ~m) | (alikeStates & m));
+                Store8(cells + c, (Load8(cells + c) & ~m) | (alikeCells & m));
+                if (changedBits != nullptr) {
+                    changedBits[c / 64] |= std::uint64_t(bits) << (c % 64);
+                }
+                int end = c + 8;
+                if (bits == 0xFF && mask == nullptr && edits == nullptr) {
+                    // A block's cells: only their states to look at.
+                    while (end <= lastWhole && Load8(states + end) == alike) {
+                        Store8(states + end, alikeStates);
+                        Store8(cells + end, alikeCells);
+                        end += 8;
+                    }
+                } else if (bits == 0xFF) {
+                    while (end <= lastWhole && maskByte(end) == 0xFF &&
+                           Load8(states + end) == alike &&
+                           (edits == nullptr || Load8(edits + end) == alikeTo)) {
+                        Store8(states + end, alikeStates);
+                        Store8(cells + end, alikeCells);
+                        end += 8;
+                    }
+                }
+                if (end > c + 8 && changedBits != nullptr) {
+                    bitrows::SetColumns(changedBits, c + 8, end - c - 8);
+                }
+                const std::int64_t n = kBitCounts[bits] + (end - c - 8);
+                alikeCount += n;
+                pairCells += std::uint64_t(n);
+                c = end - 8;
+                continue;
+            }
+        }
+        if (alikeCount != 0) {
+            countAlike(alike, alikeTo, alikeCount);
+            alikeCount = 0;
+        }
+        haveAlike = false;
         const std::size_t have = whole ? 8 : std::size_t(cellsFromRow - std::uint64_t(c));
         std::uint64_t v = 0, old = 0, to = editWord;
         if (whole) {
@@ -243,21 +285,9 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
         const std::uint64_t byteMask = (changedHigh >> 7) * 0xFF;
         const std::uint64_t newStates = v ^ ((v ^ ((v & ~kEditBytes) | to)) & byteMask);
         const std::uint64_t newCells = old ^ ((old ^ ClassesOfEight(view, newStates)) & byteMask);
-        int end = c + 8;  // the column after the cells done
         if (whole) {
             Store8(states + c, newStates);
             Store8(cells + c, newCells);
-            // Eight cells alike, all changed alike: as many more like them as follow go at once.
-            if (byteMask == ~std::uint64_t(0) && v == (v & 0xFF) * kOnes &&
-                to == (to & 0xFF) * kOnes) {
-                while (end + 7 <= right && std::uint64_t(end) + 8 <= cellsFromRow &&
-                       maskByte(end) == 0xFF && Load8(states + end) == v &&
-                       (edits == nullptr || Load8(edits + end) == to)) {
-                    Store8(states + end, newStates);
-                    Store8(cells + end, newCells);
-                    end += 8;
-                }
-            }
         } else {
             std::memcpy(states + c, &newStates, have);
             std::memcpy(cells + c, &newCells, have);
@@ -265,9 +295,17 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
         changed = true;
         if (changedBits != nullptr) {
             changedBits[c / 64] |= ((changedHigh >> 7) * 0x0102040810204080u >> 56) << (c % 64);
-            if (end > c + 8) {
-                detail::SetColumns(changedBits, c + 8, end - c - 8);
-            }
+        }
+        // The next eight may go the short way if they are as the last cell changed here was
+        // and change as it did: the fast way checks every cell it takes.
+        if (whole) {
+            const int shift = (63 - std::countl_zero(changedHigh)) & ~7;
+            const std::uint64_t lastState = v >> shift & 0xFF, lastTo = to >> shift & 0xFF;
+            haveAlike = true;
+            alike = lastState * kOnes;
+            alikeTo = lastTo * kOnes;
+            alikeStates = ((lastState & ~cellstate::kEdit) | lastTo) * kOnes;
+            alikeCells = ClassesOfEight(view, alikeStates);
         }
         // By pieces of one state before and after, in order.
         for (std::uint64_t rest = changedHigh; rest != 0;) {
@@ -278,11 +316,7 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
             const std::uint64_t differ = (((y & ~kHighBits) + ~kHighBits) | y) & kHighBits & rest;
             const std::uint64_t piece = differ != 0 ? rest & ((differ & -differ) - 1) : rest;
             rest &= ~piece;
-            // Its cells: the high bits added, and the run of alike ones after.
-            auto n = std::int64_t((piece >> 7) * kOnes >> 56);
-            if (rest == 0) {
-                n += end - c - 8;
-            }
+            const auto n = std::int64_t((piece >> 7) * kOnes >> 56);  // the high bits, added
             counts[types[state]] -= n;
             counts[types[(state & ~cellstate::kEdit) | after]] += n;
             if (step != nullptr) {
@@ -295,7 +329,9 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
                 pairCells += std::uint64_t(n);
             }
         }
-        c = end - 8;
+    }
+    if (alikeCount != 0) {
+        countAlike(alike, alikeTo, alikeCount);
     }
     if (step != nullptr) {
         step->addPairs(pairCells, pairBefore, edit);
@@ -342,7 +378,7 @@ void MapDocument::rememberDirectStep() {
     }
     EditStep::Pairs pairs = built.pairs(false);
     built.forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
-        ForEachRun(bits, left, right, [&](int column, int length) {
+        bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
             for (int c = column; c < column + length; ++c) {
                 std::uint8_t state = 0;
                 pairs.next(1, state);
@@ -646,12 +682,20 @@ ChangedCells MapDocument::replay(bool forward) {
     changed.bounds = step->bounds();
     EditStep::Pairs pairs = step->pairs(forward);
     std::vector<std::uint8_t> rowEdits(std::size_t(map_.width) + 8);
+    const std::size_t mostRuns = std::size_t(changed.bounds.height()) * 4;
+    bool keepRuns = true;
     step->forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
-        std::uint64_t cells = 0;
-        ForEachRun(bits, left, right, [&](int column, int length) {
-            changed.runs.push_back({row, column, length});
-            cells += std::uint64_t(length);
-        });
+        const std::uint64_t cells = bitrows::CountColumns(bits, left, right);
+        if (keepRuns) {
+            bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
+                changed.runs.push_back({row, column, length});
+            });
+        }
+        changed.cells += cells;
+        if (keepRuns && changed.runs.size() > mostRuns) {
+            keepRuns = false;
+            changed.runs = std::vector<CellRun>();
+        }
         std::uint8_t state = 0;
         std::uint64_t piece = pairs.next(cells, state);
         if (piece == cells) {
@@ -659,7 +703,7 @@ ChangedCells MapDocument::replay(bool forward) {
             return;
         }
         // Cells of more than one state: the row's states first, then the row at once.
-        ForEachRun(bits, left, right, [&](int column, int length) {
+        bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
             while (length > 0) {
                 if (piece == 0) {
                     piece = pairs.next(std::uint64_t(length), state);

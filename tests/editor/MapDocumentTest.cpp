@@ -159,6 +159,7 @@ TEST_F(MapDocumentTest, TheChangedCellsAreTheRunsOfTheStroke) {
             cells.push_back(std::uint64_t(run.row) * 10 + std::uint64_t(run.column + i));
         }
     }
+    EXPECT_EQ(changed.cells, cells.size());
     // Every cell of the block: those that were barriers already are painted now.
     std::vector<std::uint64_t> expected;
     for (int r = 1; r <= 2; ++r) {
@@ -304,10 +305,7 @@ TEST_F(MapDocumentTest, AStepHoldsLittleMoreThanHalfAByteACell) {
         document.paintBlock(QRect(step, step / 3, 20, 20), step % 50 < 40);
     }
     document.endStroke();
-    std::size_t changed = 0;
-    for (const CellRun& run : document.undo().runs) {
-        changed += std::size_t(run.length);
-    }
+    const std::size_t changed = document.undo().cells;
     document.redo();
     ASSERT_GT(changed, 4000u);
     EXPECT_LE(document.history().bytes(), 2 * changed);
