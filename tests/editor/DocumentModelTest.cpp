@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -292,6 +293,75 @@ TEST_P(DocumentModelTest, FillsReachExactlyTheRegion) {
                 }
             }
         }
+    }
+}
+
+// Corridors a cell wide that turn back at the map's edges, across and down the map, and rings
+// joined on alternate sides: the fill follows each to its end however many times it turns, and nothing else.
+TEST(FillCorridorsTest, AFillFollowsACorridorThatTurnsBackManyTimes) {
+    TempDir dir;
+    constexpr int kWidth = 70, kHeight = 41;
+    const auto corridorOf = [&](int shape, int c, int r) {
+        switch (shape) {
+            case 0:  // down and up: open columns, joined at the top and the bottom in turn
+                return c % 2 == 0 || (c % 4 == 1 ? r == kHeight - 1 : r == 0);
+            case 1:  // right and left: open rows, joined at either end in turn
+                return r % 2 == 0 || (r % 4 == 1 ? c == kWidth - 1 : c == 0);
+            default: {  // rings inwards, each wall between two with a gap on the other side
+                const int ring = std::min({c, r, kWidth - 1 - c, kHeight - 1 - r});
+                if (ring % 2 == 0) {
+                    return true;
+                }
+                return r == kHeight / 2 && c == (ring % 4 == 1 ? ring : kWidth - 1 - ring);
+            }
+        }
+    };
+    for (int shape = 0; shape < 3; ++shape) {
+        SCOPED_TRACE(shape);
+        std::vector<std::uint32_t> types(std::size_t(kWidth) * kHeight);
+        for (int r = 0; r < kHeight; ++r) {
+            for (int c = 0; c < kWidth; ++c) {
+                // File rows are map rows: picture row r is map row kHeight - 1 - r.
+                types[std::size_t(kHeight - 1 - r) * kWidth + std::size_t(c)] =
+                    corridorOf(shape, c, r) ? 0 : 1;
+            }
+        }
+        WriteBytes(dir.file("m.gat"), GatWithTypes(kWidth, kHeight, types));
+        TTessvaleMap loaded;
+        LoadMap(dir.file("m.gat"), loaded);
+        MapDocument document(std::move(loaded));
+        // The cells a plain flood fill from the corner reaches.
+        std::vector<bool> reached(types.size());
+        std::deque<QPoint> queue{QPoint(0, 0)};
+        reached[0] = true;
+        while (!queue.empty()) {
+            const QPoint p = queue.front();
+            queue.pop_front();
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const QPoint n = p + d;
+                const auto i = std::size_t(n.y() * kWidth + n.x());
+                if (n.x() >= 0 && n.y() >= 0 && n.x() < kWidth && n.y() < kHeight &&
+                    !reached[i] && corridorOf(shape, n.x(), n.y())) {
+                    reached[i] = true;
+                    queue.push_back(n);
+                }
+            }
+        }
+        FillTool fill(document);
+        document.beginStroke();
+        fill.press(QPoint(0, 0), PaintValue{1}, {});
+        document.endStroke();
+        std::size_t painted = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const std::uint8_t state = document.cells()[std::size_t(i)];
+            ASSERT_EQ(state, reached[std::size_t(i)] || !corridorOf(shape, i % kWidth, i / kWidth)
+                                 ? 1
+                                 : 0)
+                << "cell " << i % kWidth << "," << i / kWidth;
+            painted += reached[std::size_t(i)] ? 1 : 0;
+        }
+        EXPECT_GT(painted, std::size_t(kWidth * kHeight / 3)) << "the corridor is much of the map";
+        EXPECT_EQ(document.undo().cells, painted);
     }
 }
 
