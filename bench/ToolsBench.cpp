@@ -1,14 +1,15 @@
 // The shape tools on a 2048 x 2048 map at zoom 1, through the main window's own handlers
 // (cells, history and picture): a rectangle over the whole map, a fill of the whole map as
 // one open region and a fill of a maze, and the undo of each, side by side with a full
-// RenderPicture of the same map, and the document's part of the rectangle alone. Counters: cells
-// changed, history bytes a changed cell, and for the fills the peak memory allocated beyond what
-// was in use before, a cell.
+// RenderPicture of the same map; then the document's part of the rectangle alone, and a
+// rectangle over even ground. Counters: cells changed, history bytes a changed cell, and the
+// peak memory allocated beyond what was in use before, a cell.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -160,22 +161,28 @@ void BM_RenderPicture(benchmark::State& state) {
     state.counters["cells"] = double(kSide) * kSide;
 }
 
+// Seconds f takes, as the benchmark's own time for the iteration: what comes between the
+// timings (undoing the stroke, counting its step) is not measured at all.
+template <class F>
+void TimeOf(benchmark::State& state, F f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 // Each stroke starts from the map as made: the step is undone between the timings.
 void ToolBench(benchmark::State& state, MapKind map, ToolKind tool) {
     TfInterface& window = WindowWith(map);
     std::size_t stepBytes = 0, cells = 0, extraPeak = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const std::size_t inUse = allocated;
         peak = inUse;
-        state.ResumeTiming();
-        Stroke(window, tool);
-        state.PauseTiming();
+        TimeOf(state, [&] { Stroke(window, tool); });
         extraPeak = std::max(extraPeak, peak - inUse);
         stepBytes = window.document.history().toUndo()->bytes();
         cells = CellsOfLastStep(window);
         window.undoShortcutActivated();
-        state.ResumeTiming();
     }
     state.counters["changed_cells"] = double(cells);
     state.counters["history_bytes_per_cell"] = double(stepBytes) / double(cells);
@@ -185,10 +192,8 @@ void ToolBench(benchmark::State& state, MapKind map, ToolKind tool) {
 void UndoBench(benchmark::State& state, MapKind map, ToolKind tool) {
     TfInterface& window = WindowWith(map);
     for (auto _ : state) {
-        state.PauseTiming();
         Stroke(window, tool);
-        state.ResumeTiming();
-        window.undoShortcutActivated();
+        TimeOf(state, [&] { window.undoShortcutActivated(); });
     }
 }
 
@@ -197,6 +202,10 @@ void BM_RectangleWholeMap(benchmark::State& state) {
 }
 void BM_UndoRectangleWholeMap(benchmark::State& state) {
     UndoBench(state, MapKind::Rooms, ToolKind::Rectangle);
+}
+// The same rectangle over even ground, for comparison: the rooms' walls make every row mixed.
+void BM_RectangleOpenMap(benchmark::State& state) {
+    ToolBench(state, MapKind::Open, ToolKind::Rectangle);
 }
 void BM_FillWholeMap(benchmark::State& state) {
     ToolBench(state, MapKind::Open, ToolKind::Fill);
@@ -224,17 +233,19 @@ void BM_DocumentRectangleWholeMap(benchmark::State& state) {
     }
 }
 
-// Grouped by map, so each map is built once.
+// Grouped by map, so each map is built once. The tools' and undo's own times are taken by
+// hand around the stroke or the undo alone.
 BENCHMARK(BM_RenderPicture)->Arg(int(MapKind::Rooms))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RectangleWholeMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoRectangleWholeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectangleWholeMap)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRectangleWholeMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentRectangleWholeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPicture)->Arg(int(MapKind::Open))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillWholeMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoFillWholeMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectangleOpenMap)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillWholeMap)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoFillWholeMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPicture)->Arg(int(MapKind::Maze))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillMaze)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoFillMaze)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillMaze)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoFillMaze)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

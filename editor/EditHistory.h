@@ -184,6 +184,35 @@ public:
         return length;
     }
 
+    // The states of the next n cells, one a byte, into out.
+    void take(std::uint8_t* out, std::uint64_t n) {
+        while (n > 0) {
+            while (left_ == 0) {
+                loadRun();
+            }
+            const std::uint64_t k = n < left_ ? n : left_;
+            if (after_ || before_ != detail::kLiteralBefores) {
+                const std::uint8_t state = after_ ? chunkAfter_ : before_;
+                if (k <= 8) {
+                    for (std::uint64_t i = 0; i < k; ++i) {
+                        out[i] = state;  // a short run, a wall say: no call for it
+                    }
+                } else {
+                    std::memset(out, state, k);
+                }
+            } else {
+                for (std::uint64_t i = 0; i < k; ++i) {
+                    const std::uint64_t at = position_ + i;
+                    out[i] = std::uint8_t(literal_[at / 2] >> (at % 2 * 4) & 15);
+                }
+            }
+            position_ += k;
+            left_ -= k;
+            out += k;
+            n -= k;
+        }
+    }
+
 private:
     // Reads the next run of the chunk under way, or starts the next chunk; false at a chunk's
     // end, where nothing is read.

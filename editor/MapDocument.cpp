@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessvale {
 namespace {
 
@@ -205,6 +209,54 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
         counts[types[(state & 0xFF & ~cellstate::kEdit) | (to & 0xFF)]] += n;
     };
     for (int c = left & ~7; c <= right; c += 8) {
+#if defined(__SSE2__)
+        // Sixteen cells at a time while those the mask covers are as the last ones changed.
+        if (haveAlike && c % 16 == 0 && c >= left) {
+            const __m128i alikeV = _mm_set1_epi64x(std::int64_t(alike));
+            const __m128i alikeToV = _mm_set1_epi64x(std::int64_t(alikeTo));
+            const __m128i statesV = _mm_set1_epi64x(std::int64_t(alikeStates));
+            const __m128i cellsV = _mm_set1_epi64x(std::int64_t(alikeCells));
+            for (; c + 15 <= right && std::uint64_t(c) + 16 <= cellsFromRow; c += 16) {
+                const unsigned sixteen =
+                    mask != nullptr ? unsigned(mask[c / 64] >> (c % 64)) & 0xFFFF : 0xFFFF;
+                if (sixteen == 0) {
+                    continue;
+                }
+                auto* stateBytes = reinterpret_cast<__m128i*>(states + c);
+                auto* cellBytes = reinterpret_cast<__m128i*>(cells + c);
+                const __m128i v = _mm_loadu_si128(stateBytes);
+                unsigned alikeCells16 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, alikeV)));
+                if (edits != nullptr) {
+                    const __m128i to16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edits + c));
+                    alikeCells16 &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(to16, alikeToV)));
+                }
+                if ((alikeCells16 & sixteen) != sixteen) {
+                    break;
+                }
+                if (sixteen == 0xFFFF) {
+                    _mm_storeu_si128(stateBytes, statesV);
+                    _mm_storeu_si128(cellBytes, cellsV);
+                } else {
+                    const __m128i m = _mm_set_epi64x(std::int64_t(kByteMasks[sixteen >> 8]),
+                                                     std::int64_t(kByteMasks[sixteen & 0xFF]));
+                    _mm_storeu_si128(stateBytes, _mm_or_si128(_mm_and_si128(m, statesV),
+                                                              _mm_andnot_si128(m, v)));
+                    _mm_storeu_si128(cellBytes,
+                                     _mm_or_si128(_mm_and_si128(m, cellsV),
+                                                  _mm_andnot_si128(m, _mm_loadu_si128(cellBytes))));
+                }
+                if (changedBits != nullptr) {
+                    changedBits[c / 64] |= std::uint64_t(sixteen) << (c % 64);
+                }
+                const std::int64_t n = kBitCounts[sixteen & 0xFF] + kBitCounts[sixteen >> 8];
+                alikeCount += n;
+                pairCells += std::uint64_t(n);
+            }
+            if (c > right) {
+                break;
+            }
+        }
+#endif
         unsigned bits = maskByte(c);
         if (c < left) {
             bits &= 0xFFu << (left - c);
@@ -681,7 +733,7 @@ ChangedCells MapDocument::replay(bool forward) {
     ChangedCells changed;
     changed.bounds = step->bounds();
     EditStep::Pairs pairs = step->pairs(forward);
-    std::vector<std::uint8_t> rowEdits(std::size_t(map_.width) + 8);
+    std::vector<std::uint8_t> rowEdits(std::size_t(map_.width) + 16);
     const std::size_t mostRuns = std::size_t(changed.bounds.height()) * 4;
     bool keepRuns = true;
     step->forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
@@ -704,16 +756,10 @@ ChangedCells MapDocument::replay(bool forward) {
         }
         // Cells of more than one state: the row's states first, then the row at once.
         bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
-            while (length > 0) {
-                if (piece == 0) {
-                    piece = pairs.next(std::uint64_t(length), state);
-                }
-                const int n = int(std::min(piece, std::uint64_t(length)));
-                std::memset(rowEdits.data() + column, state, std::size_t(n));
-                column += n;
-                length -= n;
-                piece -= std::uint64_t(n);
-            }
+            const auto first = int(std::min(piece, std::uint64_t(length)));
+            std::memset(rowEdits.data() + column, state, std::size_t(first));
+            piece -= std::uint64_t(first);
+            pairs.take(rowEdits.data() + column + first, std::uint64_t(length - first));
         });
         setRowStates(row, left, right, bits, 0, rowEdits.data(), nullptr);
     });

@@ -99,8 +99,9 @@ private:
     TTile& cellAt(std::uint64_t index) const;
     // Gives the cells of a picture row from left to right whose bits are set in mask (column c
     // is bit c % 64 of word c / 64; every cell where mask is null) the edit state edit, or the
-    // one edits has for the column where edits is given, and hands those it changes to step
-    // where there is one (with the one edit); says whether any of them changed.
+    // one edits has for the column where edits is given (readable 16 bytes past right), and
+    // hands those it changes to step where there is one (with the one edit); says whether any
+    // of them changed.
     bool setRowStates(int row, int left, int right, const std::uint64_t* mask, std::uint8_t edit,
                       const std::uint8_t* edits, EditStepBuilder* step);
     // A stroke starts by building its step as it paints, while its blocks come in picture
