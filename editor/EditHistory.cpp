@@ -65,8 +65,7 @@ std::uint64_t* EditStepBuilder::rowBits(int row, int firstWord, int lastWord) {
     return rowBits_.data();
 }
 
-void EditStepBuilder::add(int row, int column, int count, std::uint8_t before,
-                          std::uint8_t after) {
+void EditStepBuilder::add(int row, int column, int count, std::uint8_t before, std::uint8_t after) {
     for (int c = column, end = column + count; c < end;) {
         const int shift = c % 64;
         const int n = std::min(64 - shift, end - c);
@@ -167,31 +166,15 @@ void EditStepBuilder::endRow() {
     const auto span = std::uint64_t(end - start);
     const std::size_t bitmapSize =
         VarintSize(span << 1 | 1) + VarintSize(std::uint64_t(start)) + (span + 7) / 8;
-    // The intervals in order, as (column, length): the first set bit from c on, and the
-    // first clear one after it.
-    const auto nextRun = [&](int c, int& column, int& length) {
-        const auto next = [&](int from, bool set) {
-            int k = from / 64;
-            std::uint64_t word = (set ? bits[k] : ~bits[k]) & (~std::uint64_t(0) << (from % 64));
-            while (word == 0 && k < lastWord_) {
-                ++k;
-                word = set ? bits[k] : ~bits[k];
-            }
-            return word == 0 ? (lastWord_ + 1) * 64 : k * 64 + std::countr_zero(word);
-        };
-        column = next(c, true);
-        length = std::min(next(column, false), end) - column;
-    };
     bool asBitmap = std::size_t(runs) * 2 >= bitmapSize;
     if (!asBitmap) {
         std::size_t intervalsSize = VarintSize(std::uint64_t(runs) << 1);
-        for (int c = start, previous = 0; c < end;) {
-            int column = 0, length = 0;
-            nextRun(c, column, length);
+        int previous = 0;
+        bitrows::ForEachRun(bits, start, end - 1, [&](int column, int length) {
             intervalsSize += VarintSize(std::uint64_t(column - previous)) +
                              VarintSize(std::uint64_t(length - 1));
-            previous = c = column + length;
-        }
+            previous = column + length;
+        });
         asBitmap = bitmapSize < intervalsSize;
     }
     AppendVarint(where_, std::uint64_t(row_ - previousRow_));
@@ -212,17 +195,17 @@ void EditStepBuilder::endRow() {
             if (span < (q + 1) * 64) {
                 word &= (std::uint64_t(1) << (span - q * 64)) - 1;
             }
-            std::memcpy(where_.data() + first + q * 8, &word, std::min<std::size_t>(8, bytes - q * 8));
+            std::memcpy(where_.data() + first + q * 8, &word,
+                        std::min<std::size_t>(8, bytes - q * 8));
         }
     } else {
         AppendVarint(where_, std::uint64_t(runs) << 1);
-        for (int c = start, previous = 0; c < end;) {
-            int column = 0, length = 0;
-            nextRun(c, column, length);
+        int previous = 0;
+        bitrows::ForEachRun(bits, start, end - 1, [&](int column, int length) {
             AppendVarint(where_, std::uint64_t(column - previous));
             AppendVarint(where_, std::uint64_t(length - 1));
-            previous = c = column + length;
-        }
+            previous = column + length;
+        });
     }
     left_ = top_ < 0 ? start : std::min(left_, start);
     right_ = std::max(right_, end - 1);

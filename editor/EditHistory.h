@@ -23,8 +23,8 @@ struct ChangedCells {
     // The runs of the changed rows; none where they are more than four a row (a maze's),
     // where bounds stand for them.
     std::vector<CellRun> runs;
-    QRect bounds;  // picture columns and rows
-    std::uint64_t cells = 0;
+    QRect bounds;             // picture columns and rows
+    std::uint64_t cells = 0;  // how many changed
 };
 
 // The cells of one stroke as the step will keep them, each a real change of the cell's edit

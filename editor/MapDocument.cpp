@@ -172,9 +172,10 @@ const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
 }
 
 // Eight cells at a time: those of the eight that the mask covers and whose edit state differs
-// are written at once, counted and handed to the step by piece of one state before, and runs
-// of eight alike go on at once. So a large shape over even ground costs a few operations for
-// eight cells, and a maze's scattered cells little more than its corridors' ends.
+// are written at once, counted and handed to the step by piece of one state before. Cells
+// that follow as the last one changed was, and change as it did, go sixteen at a time with a
+// compare and two writes. So a large shape over even ground costs a few operations for
+// sixteen cells, and a maze's scattered cells little more than its corridors' ends.
 bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t* mask,
                                std::uint8_t edit, const std::uint8_t* edits,
                                EditStepBuilder* step) {
@@ -227,7 +228,8 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
                 const __m128i v = _mm_loadu_si128(stateBytes);
                 unsigned alikeCells16 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, alikeV)));
                 if (edits != nullptr) {
-                    const __m128i to16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edits + c));
+                    const __m128i to16 =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(edits + c));
                     alikeCells16 &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(to16, alikeToV)));
                 }
                 if ((alikeCells16 & sixteen) != sixteen) {
@@ -326,8 +328,7 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
             std::memcpy(&to, edits + c, have);
         }
         const std::uint64_t x = (v & kEditBytes) ^ to;
-        const std::uint64_t changedHigh =
-            (x + 0x7F7F7F7F7F7F7F7Fu) & kHighBits & kByteMasks[bits];
+        const std::uint64_t changedHigh = (x + 0x7F7F7F7F7F7F7F7Fu) & kHighBits & kByteMasks[bits];
         if (changedHigh == 0) {
             continue;
         }
@@ -733,8 +734,11 @@ ChangedCells MapDocument::replay(bool forward) {
     ChangedCells changed;
     changed.bounds = step->bounds();
     EditStep::Pairs pairs = step->pairs(forward);
+    // Everything it needs is allocated before a cell changes, so running out of memory never
+    // leaves a step half undone: the runs listed go up to one row past the most kept.
     std::vector<std::uint8_t> rowEdits(std::size_t(map_.width) + 16);
     const std::size_t mostRuns = std::size_t(changed.bounds.height()) * 4;
+    changed.runs.reserve(mostRuns + std::size_t(map_.width) / 2 + 1);
     bool keepRuns = true;
     step->forEachRow(map_.width, [&](int row, const std::uint64_t* bits, int left, int right) {
         const std::uint64_t cells = bitrows::CountColumns(bits, left, right);

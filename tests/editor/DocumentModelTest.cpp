@@ -297,7 +297,8 @@ TEST_P(DocumentModelTest, FillsReachExactlyTheRegion) {
 }
 
 // Corridors a cell wide that turn back at the map's edges, across and down the map, and rings
-// joined on alternate sides: the fill follows each to its end however many times it turns, and nothing else.
+// joined on alternate sides: the fill follows each to its end however many times it turns, and
+// nothing else.
 TEST(FillCorridorsTest, AFillFollowsACorridorThatTurnsBackManyTimes) {
     TempDir dir;
     constexpr int kWidth = 70, kHeight = 41;
@@ -340,8 +341,8 @@ TEST(FillCorridorsTest, AFillFollowsACorridorThatTurnsBackManyTimes) {
             for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                 const QPoint n = p + d;
                 const auto i = std::size_t(n.y() * kWidth + n.x());
-                if (n.x() >= 0 && n.y() >= 0 && n.x() < kWidth && n.y() < kHeight &&
-                    !reached[i] && corridorOf(shape, n.x(), n.y())) {
+                if (n.x() >= 0 && n.y() >= 0 && n.x() < kWidth && n.y() < kHeight && !reached[i] &&
+                    corridorOf(shape, n.x(), n.y())) {
                     reached[i] = true;
                     queue.push_back(n);
                 }
@@ -354,9 +355,8 @@ TEST(FillCorridorsTest, AFillFollowsACorridorThatTurnsBackManyTimes) {
         std::size_t painted = 0;
         for (int i = 0; i < kWidth * kHeight; ++i) {
             const std::uint8_t state = document.cells()[std::size_t(i)];
-            ASSERT_EQ(state, reached[std::size_t(i)] || !corridorOf(shape, i % kWidth, i / kWidth)
-                                 ? 1
-                                 : 0)
+            ASSERT_EQ(state,
+                      reached[std::size_t(i)] || !corridorOf(shape, i % kWidth, i / kWidth) ? 1 : 0)
                 << "cell " << i % kWidth << "," << i / kWidth;
             painted += reached[std::size_t(i)] ? 1 : 0;
         }

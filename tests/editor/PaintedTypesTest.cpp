@@ -62,7 +62,8 @@ TEST(CellStatesTest, EightStatesAtOnceShowTheClassesOfEachState) {
                 }
                 const std::uint64_t shown = ClassesOfEight(view, eight);
                 for (int k = 0; k < 8; ++k) {
-                    ASSERT_EQ(std::uint8_t(shown >> (8 * k)), classes[std::uint8_t(eight >> (8 * k))])
+                    ASSERT_EQ(std::uint8_t(shown >> (8 * k)),
+                              classes[std::uint8_t(eight >> (8 * k))])
                         << "state " << (eight >> (8 * k) & 0xFF) << " in place " << k;
                 }
             }
