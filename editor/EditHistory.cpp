@@ -10,9 +10,12 @@ namespace tessvale {
 namespace {
 
 void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    while (value >= 0x80) {
+    if (value < 0x80) {
+        out.push_back(std::uint8_t(value));  // most runs of a row and most gaps
+        return;
+    }
+    for (; value >= 0x80; value >>= 7) {
         out.push_back(std::uint8_t(value | 0x80));
-        value >>= 7;
     }
     out.push_back(std::uint8_t(value));
 }
@@ -110,7 +113,8 @@ void EditStepBuilder::endRun() {
         if (literalSize_ + runLength_ > literal_.size()) {
             flushLiteral();
         }
-        for (std::uint64_t i = 0; i < runLength_; ++i) {
+        literal_[literalSize_++] = runBefore_;
+        if (runLength_ == 2) {
             literal_[literalSize_++] = runBefore_;
         }
     } else {
@@ -125,15 +129,14 @@ void EditStepBuilder::flushLiteral() {
     if (literalSize_ == 0) {
         return;
     }
-    if (literalSize_ <= kShortRun) {
-        for (std::size_t i = 0; i < literalSize_;) {
-            std::size_t j = i + 1;
-            while (j < literalSize_ && literal_[j] == literal_[i]) {
-                ++j;
-            }
-            AppendVarint(what_, std::uint64_t(j - i) << 4 | literal_[i]);
-            i = j;
-        }
+    static_assert(kShortRun == 2, "a literal run of one or two cells is written as plain runs");
+    if (literalSize_ == 1) {
+        what_.push_back(std::uint8_t(1 << 4 | literal_[0]));
+    } else if (literalSize_ == 2 && literal_[0] == literal_[1]) {
+        what_.push_back(std::uint8_t(2 << 4 | literal_[0]));
+    } else if (literalSize_ == 2) {
+        what_.push_back(std::uint8_t(1 << 4 | literal_[0]));
+        what_.push_back(std::uint8_t(1 << 4 | literal_[1]));
     } else {
         AppendVarint(what_, std::uint64_t(literalSize_) << 4 | detail::kLiteralBefores);
         for (std::size_t i = 0; i < literalSize_; i += 2) {
@@ -167,7 +170,11 @@ void EditStepBuilder::endRow() {
     const std::size_t bitmapSize =
         VarintSize(span << 1 | 1) + VarintSize(std::uint64_t(start)) + (span + 7) / 8;
     bool asBitmap = std::size_t(runs) * 2 >= bitmapSize;
-    if (!asBitmap) {
+    if (runs == 1) {
+        // One interval, as a brush's or a shape's row: its size is known without a walk.
+        asBitmap = bitmapSize < VarintSize(2) + VarintSize(std::uint64_t(start)) +
+                                    VarintSize(std::uint64_t(end - start - 1));
+    } else if (!asBitmap) {
         std::size_t intervalsSize = VarintSize(std::uint64_t(runs) << 1);
         int previous = 0;
         bitrows::ForEachRun(bits, start, end - 1, [&](int column, int length) {
@@ -198,6 +205,10 @@ void EditStepBuilder::endRow() {
             std::memcpy(where_.data() + first + q * 8, &word,
                         std::min<std::size_t>(8, bytes - q * 8));
         }
+    } else if (runs == 1) {
+        AppendVarint(where_, 2);
+        AppendVarint(where_, std::uint64_t(start));
+        AppendVarint(where_, std::uint64_t(end - start - 1));
     } else {
         AppendVarint(where_, std::uint64_t(runs) << 1);
         int previous = 0;

@@ -203,6 +203,9 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
     // became, and the cells in it since counted.
     bool haveAlike = false;
     std::uint64_t alike = 0, alikeTo = 0, alikeStates = 0, alikeCells = 0;
+#if defined(__SSE2__)
+    __m128i alikeV{}, alikeToV{}, statesV{}, cellsV{};  // the same, sixteen bytes each
+#endif
     std::int64_t alikeCount = 0;
     const auto countAlike = [&counts, &types](std::uint64_t state, std::uint64_t to,
                                               std::int64_t n) {
@@ -212,11 +215,29 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
     for (int c = left & ~7; c <= right; c += 8) {
 #if defined(__SSE2__)
         // Sixteen cells at a time while those the mask covers are as the last ones changed.
-        if (haveAlike && c % 16 == 0 && c >= left) {
-            const __m128i alikeV = _mm_set1_epi64x(std::int64_t(alike));
-            const __m128i alikeToV = _mm_set1_epi64x(std::int64_t(alikeTo));
-            const __m128i statesV = _mm_set1_epi64x(std::int64_t(alikeStates));
-            const __m128i cellsV = _mm_set1_epi64x(std::int64_t(alikeCells));
+        if (haveAlike && c % 16 == 0 && c >= left && mask == nullptr && edits == nullptr) {
+            // A block's cells: only their states to look at, the counts once after.
+            const int from = c;
+            for (; c + 15 <= right && std::uint64_t(c) + 16 <= cellsFromRow; c += 16) {
+                auto* stateBytes = reinterpret_cast<__m128i*>(states + c);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(stateBytes), alikeV)) !=
+                    0xFFFF) {
+                    break;
+                }
+                _mm_storeu_si128(stateBytes, statesV);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + c), cellsV);
+            }
+            if (c > from) {
+                if (changedBits != nullptr) {
+                    bitrows::SetColumns(changedBits, from, c - from);
+                }
+                alikeCount += c - from;
+                pairCells += std::uint64_t(c - from);
+            }
+            if (c > right) {
+                break;
+            }
+        } else if (haveAlike && c % 16 == 0 && c >= left) {
             for (; c + 15 <= right && std::uint64_t(c) + 16 <= cellsFromRow; c += 16) {
                 const unsigned sixteen =
                     mask != nullptr ? unsigned(mask[c / 64] >> (c % 64)) & 0xFFFF : 0xFFFF;
@@ -353,12 +374,23 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
         // and change as it did: the fast way checks every cell it takes.
         if (whole) {
             const int shift = (63 - std::countl_zero(changedHigh)) & ~7;
-            const std::uint64_t lastState = v >> shift & 0xFF, lastTo = to >> shift & 0xFF;
+            const std::uint64_t lastState = (v >> shift & 0xFF) * kOnes;
+            const std::uint64_t lastTo = (to >> shift & 0xFF) * kOnes;
             haveAlike = true;
-            alike = lastState * kOnes;
-            alikeTo = lastTo * kOnes;
-            alikeStates = ((lastState & ~cellstate::kEdit) | lastTo) * kOnes;
-            alikeCells = ClassesOfEight(view, alikeStates);
+            // Walls in even ground bring the same state back again and again: what it becomes
+            // is worked out when it is a new one.
+            if (lastState != alike || lastTo != alikeTo || alikeStates == 0) {
+                alike = lastState;
+                alikeTo = lastTo;
+                alikeStates = (lastState & ~kEditBytes) | lastTo;
+                alikeCells = ClassesOfEight(view, alikeStates);
+#if defined(__SSE2__)
+                alikeV = _mm_set1_epi64x(std::int64_t(alike));
+                alikeToV = _mm_set1_epi64x(std::int64_t(alikeTo));
+                statesV = _mm_set1_epi64x(std::int64_t(alikeStates));
+                cellsV = _mm_set1_epi64x(std::int64_t(alikeCells));
+#endif
+            }
         }
         // By pieces of one state before and after, in order.
         for (std::uint64_t rest = changedHigh; rest != 0;) {
