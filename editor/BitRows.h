@@ -44,6 +44,23 @@ inline std::uint64_t CountColumns(const std::uint64_t* bits, int left, int right
     return count;
 }
 
+// Whether every bit of columns left to right is set.
+inline bool AllSet(const std::uint64_t* bits, int left, int right) {
+    for (int k = left / 64; k <= right / 64; ++k) {
+        std::uint64_t want = ~std::uint64_t(0);
+        if (k == left / 64) {
+            want &= ~std::uint64_t(0) << (left % 64);
+        }
+        if (k == right / 64 && right % 64 != 63) {
+            want &= (std::uint64_t(2) << (right % 64)) - 1;
+        }
+        if ((bits[k] & want) != want) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Calls visit(column, length) for each run of set bits of columns left to right, in order.
 template <class Visit>
 void ForEachRun(const std::uint64_t* bits, int left, int right, Visit visit) {

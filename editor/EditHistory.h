@@ -35,10 +35,8 @@ class EditStepBuilder {
 public:
     // count consecutive cells of a picture row from column on, all changed alike.
     void add(int row, int column, int count, std::uint8_t before, std::uint8_t after);
-    // Where: the cells of a picture row at columns 64 * word + i, for each bit i of bits.
-    void addCellBits(int row, int word, std::uint64_t bits);
-    // The same for many words at once: the words firstWord to lastWord of a row's bits, for
-    // the caller to set the bits of cells it changes in (column c is bit c % 64 of word
+    // Where, for many cells at once: the words firstWord to lastWord of a picture row's bits,
+    // for the caller to set the bits of the cells it changes (column c is bit c % 64 of word
     // c / 64). The row must have a changed cell among them. The words stay valid until the
     // builder is next called.
     std::uint64_t* rowBits(int row, int firstWord, int lastWord);
@@ -48,6 +46,8 @@ public:
 
 private:
     friend class EditStep;
+    // The cells of a picture row at columns 64 * word + i, for each bit i of bits.
+    void addCellBits(int row, int word, std::uint64_t bits);
     void toRow(int row);
     void endRow();
     void endRun();

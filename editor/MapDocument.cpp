@@ -179,6 +179,9 @@ const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
 bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t* mask,
                                std::uint8_t edit, const std::uint8_t* edits,
                                EditStepBuilder* step) {
+    if (mask != nullptr && bitrows::AllSet(mask, left, right)) {
+        mask = nullptr;  // a fill's or an undo's whole row goes as a block
+    }
     const std::uint64_t rowStart = std::uint64_t(row) * std::uint64_t(map_.width);
     std::uint8_t* states = states_.data() + rowStart;
     std::uint8_t* cells = cells_.data() + rowStart;
