@@ -16,7 +16,7 @@
 #include <cstring>
 #include <random>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "MapPicture.h"
 
 namespace {

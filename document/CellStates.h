@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "uGatPort2.h"
 
 namespace tessvale {

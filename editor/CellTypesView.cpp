@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "HandlerGuard.h"
 #include "ImageView.h"
 #include "LegendPanel.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "BusyCursor.h"
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "Choices.h"
 #include "DropDownBox.h"
 #include "ImageView.h"

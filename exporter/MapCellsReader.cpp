@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "FileIo.h"
 #include "GatLayout.h"
 #include "SystemMemory.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "BmpFile.h"
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "ErrorText.h"
 #include "FileIo.h"
 #include "JpegCodec.h"

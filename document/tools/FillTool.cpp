@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "MapDocument.h"
 
 namespace tessvale {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CellStates.h"
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "GatBytes.h"
 #include "SystemMemory.h"
 #include "TempDir.h"

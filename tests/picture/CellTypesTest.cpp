@@ -1,6 +1,6 @@
 // The types view: each cell type's class, meaning and colour, and a map drawn in it.
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 
 #include <gtest/gtest.h>
 

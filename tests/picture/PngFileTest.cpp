@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 #include "Errors.h"
 #include "MapPicture.h"
 #include "PictureFile.h"

@@ -1,4 +1,4 @@
-#include "CellTypes.h"
+#include "CellTypeColours.h"
 
 #include <array>
 

@@ -1,26 +1,17 @@
 #pragma once
 
-// The cell types as the format's readers use them, and the types view's palette over them.
-// A cell's type is its whole 32-bit value; each known type is a class of its own and every
-// other value falls in one "unknown" class.
+// The colours of the cell types in the types view.
 
 #include <QRgb>
 #include <cstdint>
 
+#include "CellTypes.h"
 #include "MapPicture.h"
 #include "Palette.h"
 #include "TColor.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
-
-// Types 0 to 6 are classes 0 to 6.
-constexpr std::uint8_t kUnknownCellClass = 7;
-constexpr int kCellClassCount = 8;
-
-constexpr std::uint8_t CellClassOf(std::uint32_t type) {
-    return type < kUnknownCellClass ? std::uint8_t(type) : kUnknownCellClass;
-}
 
 struct CellClass {
     const char* meaning;
