@@ -9,8 +9,7 @@ namespace tessvale {
 // leaves no gaps. Shift+press first draws a line of squares from the last cell painted.
 class BrushTool : public PaintTool {
 public:
-    BrushTool(MapDocument& document, const std::int32_t& brushSize)
-        : PaintTool(document), brushSize_(brushSize) {}
+    using PaintTool::PaintTool;
 
     void press(QPoint cell, PaintValue value, Qt::KeyboardModifiers modifiers) override;
     void move(QPoint cell, PaintValue value) override;
@@ -23,7 +22,6 @@ private:
     // Squares at the cells after `from` up to `to`.
     void paintLineFrom(QPoint from, QPoint to, PaintValue value);
 
-    const std::int32_t& brushSize_;
     QPoint lastCell_;  // the pointer's cell at the last painting step
     bool hasLastCell_ = false;
 };

@@ -6,39 +6,39 @@
 #include <functional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "CellTypeColours.h"
+#include "ByteLanes.h"
 #include "MapDocument.h"
 
 namespace tessvale {
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
 
 // The cells of the region, and those the fill has reached, a bit a cell, row by row. A row
 // of the region is found the first time the fill comes near it, so a small fill on a large
 // map looks at few rows.
 class RegionBits {
 public:
-    // sameType, where there is one, also has to hold for a cell of the region's class.
-    RegionBits(const std::uint8_t* cells, int width, int height, std::uint8_t region,
-               std::function<bool(QPoint)> sameType)
+    // sameType, where there is one, also has to hold for a cell that matches.
+    RegionBits(const StateRows& cells, StateMatch match, std::function<bool(QPoint)> sameType)
         : cells_(cells),
-          width_(width),
-          words_((width + 63) / 64),
-          region_(region),
-          bits_(std::size_t(words_) * std::size_t(height)),
+          words_((cells.width + 63) / 64),
+          match_(match),
+          bits_(std::size_t(words_) * std::size_t(cells.height)),
           reached_(bits_.size()),
-          found_(std::size_t(height)),
+          found_(std::size_t(cells.height)),
           sameType_(std::move(sameType)) {}
 
     const std::uint64_t* row(int r) {
         std::uint64_t* bits = bits_.data() + std::size_t(r) * std::size_t(words_);
         if (!found_[std::size_t(r)]) {
-            find(r, bits);
+            lanes::MarkMatching(cells_.row(r), 0, cells_.width, match_.mask, match_.value,
+                                match_.equal, bits);
+            if (sameType_) {
+                for (int c = 0; c < cells_.width; ++c) {
+                    if ((bits[c / 64] >> (c % 64) & 1) != 0 && !sameType_(QPoint(c, r))) {
+                        bits[c / 64] &= ~(std::uint64_t(1) << (c % 64));
+                    }
+                }
+            }
             found_[std::size_t(r)] = true;
         }
         return bits;
@@ -47,42 +47,9 @@ public:
     int words() const { return words_; }
 
 private:
-    // Sixteen cells at a time where the processor compares sixteen bytes at once, eight
-    // otherwise: a zero byte where a cell is of the region, turned into a bit.
-    void find(int r, std::uint64_t* bits) const {
-        const std::uint8_t* cells = cells_ + std::size_t(r) * std::size_t(width_);
-        int c = 0;
-#if defined(__SSE2__)
-        const __m128i region = _mm_set1_epi8(char(region_));
-        for (; c + 16 <= width_; c += 16) {
-            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c));
-            const auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, region)));
-            bits[c / 64] |= std::uint64_t(same) << (c % 64);
-        }
-#endif
-        for (; c + 8 <= width_; c += 8) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, cells + c, 8);
-            const std::uint64_t x = eight ^ (region_ * kOnes);
-            const std::uint64_t zero =
-                ~(((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
-            bits[c / 64] |= ((zero >> 7) * 0x0102040810204080u >> 56) << (c % 64);
-        }
-        for (; c < width_; ++c) {
-            bits[c / 64] |= std::uint64_t(cells[c] == region_) << (c % 64);
-        }
-        if (sameType_) {
-            for (c = 0; c < width_; ++c) {
-                if ((bits[c / 64] >> (c % 64) & 1) != 0 && !sameType_(QPoint(c, r))) {
-                    bits[c / 64] &= ~(std::uint64_t(1) << (c % 64));
-                }
-            }
-        }
-    }
-
-    const std::uint8_t* cells_;
-    int width_, words_;
-    std::uint8_t region_;
+    StateRows cells_;
+    int words_;
+    StateMatch match_;
     std::vector<std::uint64_t> bits_, reached_;
     std::vector<bool> found_;
     std::function<bool(QPoint)> sameType_;
@@ -155,25 +122,23 @@ void FillTool::press(QPoint cell, PaintValue value, Qt::KeyboardModifiers) {
     if (!contains(cell)) {
         return;
     }
-    const int width = document_.width(), height = document_.height();
-    const std::uint64_t clicked =
-        std::uint64_t(cell.y()) * std::uint64_t(width) + std::uint64_t(cell.x());
-    const std::uint8_t region = document_.cells()[clicked];
+    const int height = document_.height();
+    const std::uint8_t clicked = document_.stateAt(cell);
     // A region that has the value already is left alone: in the two-colour view one that looks
     // as the value paints, in the types view one whose type painting would not change.
-    const bool types = document_.view() == CellView::Types;
+    const bool types = view_ == CellView::Types;
     if (types ? document_.typeAfterPainting(cell, value) == document_.typeAt(cell)
-              : document_.classAfterPainting(clicked, value) == region) {
+              : StateIsBarrier(PaintedState(clicked, value.type())) == StateIsBarrier(clicked)) {
         return;
     }
     // Known types are classes of their own; unknown ones are told apart by their whole value.
     std::function<bool(QPoint)> sameType;
-    if (types && region == kUnknownCellClass) {
+    if (types && StateClass(clicked) == kUnknownCellClass) {
         sameType = [this, type = document_.typeAt(cell)](QPoint other) {
             return document_.typeAt(other) == type;
         };
     }
-    RegionBits regionBits(document_.cells().data(), width, height, region, sameType);
+    RegionBits regionBits(document_.rows(), StatesLike(clicked, view_), sameType);
     const int words = regionBits.words();
     PendingRows pending(height);
     regionBits.reached(cell.y())[cell.x() / 64] |= std::uint64_t(1) << (cell.x() % 64);

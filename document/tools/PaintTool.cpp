@@ -16,7 +16,11 @@ bool PaintTool::hasCells() const {
 }
 
 bool PaintTool::contains(QPoint cell) const {
-    return QRect(0, 0, document_.width(), document_.height()).contains(cell);
+    return mapCells().contains(cell);
+}
+
+QRect PaintTool::mapCells() const {
+    return QRect(0, 0, document_.width(), document_.height());
 }
 
 }  // namespace tessvale

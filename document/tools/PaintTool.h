@@ -3,9 +3,9 @@
 #include <QPoint>
 #include <QRect>
 #include <Qt>
-#include <cstdint>
 #include <vector>
 
+#include "CellView.h"
 #include "PaintValue.h"
 
 namespace tessvale {
@@ -43,13 +43,20 @@ public:
     // A new map is shown: whatever the tool remembers of the old one goes.
     virtual void mapChanged() {}
 
+    // The edge of the square brush in cells, and the view the cells are seen in.
+    void setBrushSize(int size) { brushSize_ = size; }
+    void setView(CellView view) { view_ = view; }
+
 protected:
     // The cell of the map nearest to cell. The map must have cells.
     QPoint nearestCell(QPoint cell) const;
     bool hasCells() const;
     bool contains(QPoint cell) const;
+    QRect mapCells() const;
 
     MapDocument& document_;
+    int brushSize_ = 1;
+    CellView view_ = CellView::Barriers;
 };
 
 }  // namespace tessvale

@@ -8,9 +8,8 @@
 namespace tessvale {
 
 // In the order of ToolKind.
-ToolBox::ToolBox(MapDocument& document, const std::int32_t& brushSize)
-    : tools_{std::make_unique<BrushTool>(document, brushSize),
-             std::make_unique<LineTool>(document, brushSize),
+ToolBox::ToolBox(MapDocument& document)
+    : tools_{std::make_unique<BrushTool>(document), std::make_unique<LineTool>(document),
              std::make_unique<RectangleTool>(document), std::make_unique<FillTool>(document)} {}
 
 ToolBox::~ToolBox() = default;
@@ -19,6 +18,18 @@ void ToolBox::mapChanged() {
     for (const auto& tool : tools_) {
         tool->cancel();
         tool->mapChanged();
+    }
+}
+
+void ToolBox::setBrushSize(int size) {
+    for (const auto& tool : tools_) {
+        tool->setBrushSize(size);
+    }
+}
+
+void ToolBox::setView(CellView view) {
+    for (const auto& tool : tools_) {
+        tool->setView(view);
     }
 }
 

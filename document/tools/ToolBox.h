@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 
 #include "PaintTool.h"
@@ -14,13 +13,16 @@ inline constexpr int kToolCount = 4;
 // The painting tools of one document, one of them chosen.
 class ToolBox {
 public:
-    ToolBox(MapDocument& document, const std::int32_t& brushSize);
+    explicit ToolBox(MapDocument& document);
     ~ToolBox();
 
     PaintTool& current() const { return *tools_[std::size_t(current_)]; }
     ToolKind currentKind() const { return current_; }
     void choose(ToolKind kind) { current_ = kind; }
     void mapChanged();
+    // Given to every tool.
+    void setBrushSize(int size);
+    void setView(CellView view);
 
 private:
     std::array<std::unique_ptr<PaintTool>, kToolCount> tools_;

@@ -1,0 +1,122 @@
+#pragma once
+
+// Eight cells of one byte each in a 64-bit word, a lane a cell: the tricks the document's
+// loops share, each written once.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "VectorPaths.h"
+
+#if TESSVALE_SSE2
+#include <emmintrin.h>
+#endif
+
+namespace tessvale::lanes {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+inline std::uint64_t Load8(const std::uint8_t* p) {
+    std::uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+inline void Store8(std::uint8_t* p, std::uint64_t value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+// The byte in every lane.
+constexpr std::uint64_t Broadcast(std::uint8_t byte) {
+    return kOnes * byte;
+}
+
+// A bit a lane: bit i set where lane i of the word is not zero.
+constexpr unsigned NonZeroLanes(std::uint64_t word) {
+    const std::uint64_t high = (((word & ~kHighBits) + ~kHighBits) | word) & kHighBits;
+    return unsigned((high >> 7) * 0x0102040810204080u >> 56);
+}
+
+// A bit a lane: bit i set where lane i of a and of b differ.
+constexpr unsigned DifferentLanes(std::uint64_t a, std::uint64_t b) {
+    return NonZeroLanes(a ^ b);
+}
+
+// Whether every lane of the word holds its lowest lane's byte.
+constexpr bool AllLanesAlike(std::uint64_t word) {
+    return word == Broadcast(std::uint8_t(word));
+}
+
+// The bits of a byte as lanes of all ones or all zeros.
+inline constexpr std::array<std::uint64_t, 256> kLaneMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int k = 0; k < 8; ++k) {
+            masks[std::size_t(bits)] |= std::uint64_t((bits >> k & 1) * 0xFF) << (8 * k);
+        }
+    }
+    return masks;
+}();
+
+// Gives each of count bytes the byte fits where its high bit is set and other where it is
+// clear, keeping the high bit: a type painted over cells whose types do and do not fit a byte.
+// Says whether any byte changed.
+inline bool SetByHighBit(std::uint8_t* bytes, int count, std::uint8_t fits, std::uint8_t other) {
+    const auto withHigh = std::uint8_t(fits | 0x80), without = std::uint8_t(other & 0x7F);
+    int i = 0;
+    bool changed = false;
+#if TESSVALE_SSE2
+    const __m128i withHighV = _mm_set1_epi8(char(withHigh));
+    const __m128i withoutV = _mm_set1_epi8(char(without));
+    __m128i differ = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        auto* p = reinterpret_cast<__m128i*>(bytes + i);
+        const __m128i old = _mm_loadu_si128(p);
+        const __m128i high = _mm_cmplt_epi8(old, _mm_setzero_si128());
+        const __m128i now =
+            _mm_or_si128(_mm_and_si128(high, withHighV), _mm_andnot_si128(high, withoutV));
+        differ = _mm_or_si128(differ, _mm_xor_si128(old, now));
+        _mm_storeu_si128(p, now);
+    }
+    changed = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF;
+#endif
+    std::uint8_t differ8 = 0;
+    for (; i < count; ++i) {
+        const std::uint8_t now = (bytes[i] & 0x80) != 0 ? withHigh : without;
+        differ8 |= std::uint8_t(bytes[i] ^ now);
+        bytes[i] = now;
+    }
+    return changed || differ8 != 0;
+}
+
+// Sets bit c % 64 of word c / 64 of bits for each of count bytes (from column first on) whose
+// low bits under mask equal value, or differ from it where equal is false.
+inline void MarkMatching(const std::uint8_t* bytes, int first, int count, std::uint8_t mask,
+                         std::uint8_t value, bool equal, std::uint64_t* bits) {
+    int i = 0;
+#if TESSVALE_SSE2
+    const __m128i maskV = _mm_set1_epi8(char(mask));
+    const __m128i valueV = _mm_set1_epi8(char(value));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, maskV), valueV)));
+        if (!equal) {
+            same ^= 0xFFFF;
+        }
+        const int c = first + i;
+        bits[c / 64] |= std::uint64_t(same) << (c % 64);
+        if (c % 64 > 48) {
+            bits[c / 64 + 1] |= std::uint64_t(same) >> (64 - c % 64);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const bool same = (bytes[i] & mask) == value;
+        const int c = first + i;
+        bits[c / 64] |= std::uint64_t(same == equal) << (c % 64);
+    }
+}
+
+}  // namespace tessvale::lanes

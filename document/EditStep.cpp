@@ -1,0 +1,240 @@
+#include "EditStep.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "BitRows.h"
+
+namespace tessvale {
+
+namespace stepformat {
+
+void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    for (; value >= 0x80; value >>= 7) {
+        out.push_back(std::uint8_t(value | 0x80));
+    }
+    out.push_back(std::uint8_t(value));
+}
+
+std::uint64_t ReadVarint(const std::uint8_t*& p) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *p++;
+        value |= std::uint64_t(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
+}
+
+std::size_t VarintSize(std::uint64_t value) {
+    std::size_t size = 1;
+    for (; value >= 0x80; value >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
+}  // namespace stepformat
+
+namespace {
+
+using namespace stepformat;
+
+// Runs shorter than this go into a literal run: there a cell costs a byte, a run two or three.
+constexpr std::uint64_t kShortestRun = 3;
+
+}  // namespace
+
+void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int right) {
+    AppendVarint(where_, std::uint64_t(row - previousRow_));
+    previousRow_ = row;
+    // Intervals: each a gap from the end of the one before and its length less one.
+    std::size_t intervals = 0, intervalBytes = 0;
+    int end = 0;
+    bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
+        ++intervals;
+        intervalBytes += VarintSize(std::uint64_t(column - end)) +
+                         VarintSize(std::uint64_t(length - 1));
+        end = column + length;
+    });
+    const int span = right - left + 1;
+    const std::size_t bitmapBytes = VarintSize(std::uint64_t(left)) + std::size_t(span + 7) / 8;
+    if (bitmapBytes + VarintSize(std::uint64_t(span) << 1 | 1) <
+        intervalBytes + VarintSize(intervals << 1)) {
+        AppendVarint(where_, std::uint64_t(span) << 1 | 1);
+        AppendVarint(where_, std::uint64_t(left));
+        const std::size_t at = where_.size();
+        where_.resize(at + std::size_t(span + 7) / 8, 0);
+        for (int c = left; c <= right; ++c) {
+            if ((bits[c / 64] >> (c % 64) & 1) != 0) {
+                where_[at + std::size_t(c - left) / 8] |= std::uint8_t(1u << ((c - left) % 8));
+            }
+        }
+    } else {
+        AppendVarint(where_, intervals << 1);
+        end = 0;
+        bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
+            AppendVarint(where_, std::uint64_t(column - end));
+            AppendVarint(where_, std::uint64_t(length - 1));
+            end = column + length;
+        });
+    }
+    if (top_ < 0) {
+        top_ = row;
+        left_ = left;
+        right_ = right;
+    }
+    bottom_ = row;
+    left_ = std::min(left_, left);
+    right_ = std::max(right_, right);
+}
+
+void EditStepBuilder::addPairs(std::uint64_t count, std::uint8_t before, std::uint8_t after) {
+    if (count == 0) {
+        return;
+    }
+    if (runCount_ > 0 && before == runBefore_ && after == runAfter_) {
+        runCount_ += count;
+        return;
+    }
+    endRun();
+    runCount_ = count;
+    runBefore_ = before;
+    runAfter_ = after;
+}
+
+void EditStepBuilder::endRun() {
+    if (runCount_ == 0) {
+        return;
+    }
+    if (runCount_ < kShortestRun) {
+        if (!literal_.empty() && literalAfter_ != runAfter_) {
+            flushLiteral();
+        }
+        literalAfter_ = runAfter_;
+        literal_.insert(literal_.end(), std::size_t(runCount_), runBefore_);
+    } else {
+        flushLiteral();
+        const bool sameAfter = haveAfter_ && runAfter_ == lastAfter_;
+        AppendVarint(what_, runCount_ << 2 | (sameAfter ? kRun : kRunNewAfter));
+        what_.push_back(runBefore_);
+        if (!sameAfter) {
+            what_.push_back(runAfter_);
+        }
+        haveAfter_ = true;
+        lastAfter_ = runAfter_;
+    }
+    runCount_ = 0;
+}
+
+void EditStepBuilder::flushLiteral() {
+    if (literal_.empty()) {
+        return;
+    }
+    const bool sameAfter = haveAfter_ && literalAfter_ == lastAfter_;
+    AppendVarint(what_, std::uint64_t(literal_.size()) << 2 | (sameAfter ? kLiteral : kLiteralNewAfter));
+    if (!sameAfter) {
+        what_.push_back(literalAfter_);
+    }
+    what_.insert(what_.end(), literal_.begin(), literal_.end());
+    haveAfter_ = true;
+    lastAfter_ = literalAfter_;
+    literal_.clear();
+}
+
+void EditStepBuilder::finish() {
+    endRun();
+    flushLiteral();
+}
+
+EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {
+    cells.finish();
+    if (!cells.empty()) {
+        bounds_ = QRect(QPoint(cells.left_, cells.top_), QPoint(cells.right_, cells.bottom_));
+    }
+    where_ = std::move(cells.where_);
+    where_.shrink_to_fit();
+    what_ = std::move(cells.what_);
+    what_.shrink_to_fit();
+}
+
+const std::uint8_t* EditStep::ReadRow(const std::uint8_t* p, std::uint64_t* bits, int& left,
+                                      int& right) {
+    const std::uint64_t header = ReadVarint(p);
+    if ((header & 1) != 0) {
+        // A bitmap of the row's span, read 64 columns at a time.
+        const int span = int(header >> 1);
+        left = int(ReadVarint(p));
+        right = left + span - 1;
+        const int bytes = (span + 7) / 8;
+        const int shift = left % 64;
+        for (int q = 0; q * 8 < bytes; ++q) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + q * 8, std::size_t(std::min(8, bytes - q * 8)));
+            const std::size_t at = std::size_t(left / 64 + q);
+            bits[at] |= word << shift;
+            if (shift != 0) {
+                bits[at + 1] |= word >> (64 - shift);
+            }
+        }
+        return p + bytes;
+    }
+    int column = 0;
+    for (std::uint64_t k = header >> 1, n = k; k > 0; --k) {
+        column += int(ReadVarint(p));
+        const int length = int(ReadVarint(p)) + 1;
+        if (k == n) {
+            left = column;
+        }
+        right = column + length - 1;
+        bitrows::SetColumns(bits, column, length);
+        column += length;
+    }
+    return p;
+}
+
+void EditStep::Pairs::load() {
+    const std::uint64_t header = ReadVarint(p_);
+    left_ = header >> 2;
+    const unsigned kind = unsigned(header & 3);
+    literal_ = nullptr;
+    if (kind == kRun || kind == kRunNewAfter) {
+        before_ = *p_++;
+        if (kind == kRunNewAfter) {
+            after_ = *p_++;
+        }
+        return;
+    }
+    if (kind == kLiteralNewAfter) {
+        after_ = *p_++;
+    }
+    literal_ = p_;
+    p_ += left_;
+}
+
+PairPiece EditStep::Pairs::next(std::uint64_t limit) {
+    if (left_ == 0) {
+        load();
+    }
+    PairPiece piece;
+    piece.after = after_;
+    if (literal_ == nullptr) {
+        piece.count = std::min(limit, left_);
+        piece.before = before_;
+    } else {
+        // Befores alike in a row go as one piece.
+        piece.before = literal_[0];
+        std::uint64_t n = 1;
+        while (n < limit && n < left_ && literal_[n] == piece.before) {
+            ++n;
+        }
+        piece.count = n;
+        literal_ += n;
+    }
+    left_ -= piece.count;
+    return piece;
+}
+
+}  // namespace tessvale
