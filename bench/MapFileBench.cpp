@@ -1,5 +1,6 @@
 // Loading and saving a 2048 x 2048 map (84 MB), against one plain read() and one plain
-// write() + fsync() of the same bytes in the same run.
+// write() + fsync() of the same bytes in the same run; and opening it as a document (read
+// and set up, no window), with the memory it then holds a cell.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MapDocument.h"
 #include "uGatPort2.h"
 
 namespace {
@@ -80,6 +82,23 @@ void BM_LoadMap(benchmark::State& state) {
     state.counters["bytes_per_cell"] = double(ResidentBytes() - before) / (double(kSide) * kSide);
 }
 
+void BM_OpenDocument(benchmark::State& state) {
+    const std::string& path = MapFile();
+    for (auto _ : state) {
+        tessvale::TTessvaleMap map;
+        tessvale::LoadMap(path, map);
+        tessvale::MapDocument document(std::move(map));
+        benchmark::DoNotOptimize(document.typeCounts().data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kFileSize));
+
+    const long before = ResidentBytes();
+    tessvale::TTessvaleMap map;
+    tessvale::LoadMap(path, map);
+    const tessvale::MapDocument document(std::move(map));
+    state.counters["bytes_per_cell"] = double(ResidentBytes() - before) / (double(kSide) * kSide);
+}
+
 void BM_PlainWriteAndFsync(benchmark::State& state) {
     std::vector<char> bytes(kFileSize, 1);
     const std::string path = MapFile() + ".plain";
@@ -109,6 +128,7 @@ void BM_SaveMap(benchmark::State& state) {
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainReadIntoWarmBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainWriteAndFsync)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

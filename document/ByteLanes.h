@@ -91,6 +91,70 @@ inline bool SetByHighBit(std::uint8_t* bytes, int count, std::uint8_t fits, std:
     return changed || differ8 != 0;
 }
 
+// Calls visit(column, laneMask) for each eight columns from left to right, column a multiple of
+// eight, whose bits (column c is bit c % 64 of word c / 64) are not all clear; laneMask has
+// all ones in the lanes of the columns set. Eight that reach past right are left to last.
+template <class Visit, class Last>
+void ForEachEight(const std::uint64_t* bits, int left, int right, Visit visit, Last last) {
+    for (int c = left & ~7; c <= right; c += 8) {
+        unsigned eight = unsigned(bits[c / 64] >> (c % 64)) & 0xFF;
+        if (c < left) {
+            eight &= 0xFFu << (left - c);
+        }
+        if (eight == 0) {
+            continue;
+        }
+        if (c + 7 > right) {
+            last(c, eight & (0xFFu >> (c + 7 - right)));
+        } else {
+            visit(c, kLaneMasks[eight]);
+        }
+    }
+}
+
+// Gives the bytes of the columns whose bits are set, from left to right, the value.
+inline void SetMasked(std::uint8_t* bytes, const std::uint64_t* bits, int left, int right,
+                      std::uint8_t value) {
+    const std::uint64_t values = Broadcast(value);
+    ForEachEight(
+        bits, left, right,
+        [&](int c, std::uint64_t m) {
+            const std::uint64_t old = Load8(bytes + c);
+            Store8(bytes + c, old ^ ((old ^ values) & m));
+        },
+        [&](int c, unsigned eight) {
+            for (; eight != 0; eight &= eight - 1) {
+                bytes[c + __builtin_ctz(eight)] = value;
+            }
+        });
+}
+
+// SetByHighBit for the bytes of the columns whose bits are set, from left to right.
+inline bool SetByHighBitMasked(std::uint8_t* bytes, const std::uint64_t* bits, int left, int right,
+                               std::uint8_t fits, std::uint8_t other) {
+    const std::uint64_t withHigh = Broadcast(std::uint8_t(fits | 0x80));
+    const std::uint64_t without = Broadcast(std::uint8_t(other & 0x7F));
+    std::uint64_t differ = 0;
+    ForEachEight(
+        bits, left, right,
+        [&](int c, std::uint64_t m) {
+            const std::uint64_t old = Load8(bytes + c);
+            const std::uint64_t high = (old >> 7 & kOnes) * 0xFF;
+            const std::uint64_t now = (high & withHigh) | (~high & without);
+            differ |= (old ^ now) & m;
+            Store8(bytes + c, old ^ ((old ^ now) & m));
+        },
+        [&](int c, unsigned eight) {
+            for (; eight != 0; eight &= eight - 1) {
+                std::uint8_t& byte = bytes[c + __builtin_ctz(eight)];
+                const auto now = std::uint8_t((byte & 0x80) != 0 ? withHigh : without);
+                differ |= std::uint8_t(byte ^ now);
+                byte = now;
+            }
+        });
+    return differ != 0;
+}
+
 // Sets bit c % 64 of word c / 64 of bits for each of count bytes (from column first on) whose
 // low bits under mask equal value, or differ from it where equal is false.
 inline void MarkMatching(const std::uint8_t* bytes, int first, int count, std::uint8_t mask,

@@ -20,9 +20,7 @@ struct StateMatch {
     std::uint8_t value = 0;
     bool equal = true;
 
-    constexpr bool contains(std::uint8_t state) const {
-        return ((state & mask) == value) == equal;
-    }
+    constexpr bool contains(std::uint8_t state) const { return ((state & mask) == value) == equal; }
 };
 
 // In the two-colour view barriers look alike and so does all open ground; in the types view

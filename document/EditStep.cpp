@@ -55,8 +55,8 @@ void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int r
     int end = 0;
     bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
         ++intervals;
-        intervalBytes += VarintSize(std::uint64_t(column - end)) +
-                         VarintSize(std::uint64_t(length - 1));
+        intervalBytes +=
+            VarintSize(std::uint64_t(column - end)) + VarintSize(std::uint64_t(length - 1));
         end = column + length;
     });
     const int span = right - left + 1;
@@ -134,11 +134,39 @@ void EditStepBuilder::flushLiteral() {
         return;
     }
     const bool sameAfter = haveAfter_ && literalAfter_ == lastAfter_;
-    AppendVarint(what_, std::uint64_t(literal_.size()) << 2 | (sameAfter ? kLiteral : kLiteralNewAfter));
+    AppendVarint(what_,
+                 std::uint64_t(literal_.size()) << 2 | (sameAfter ? kLiteral : kLiteralNewAfter));
     if (!sameAfter) {
         what_.push_back(literalAfter_);
     }
-    what_.insert(what_.end(), literal_.begin(), literal_.end());
+    // The states among the befores, up to 16 of them, and the narrowest index that tells them.
+    std::uint8_t palette[16];
+    int states = 0;
+    for (const std::uint8_t before : literal_) {
+        if (std::find(palette, palette + states, before) == palette + states) {
+            if (states == 16) {
+                states = 17;
+                break;
+            }
+            palette[states++] = before;
+        }
+    }
+    if (states > 16) {
+        what_.push_back(0);
+        what_.insert(what_.end(), literal_.begin(), literal_.end());
+    } else {
+        const int bits = states <= 2 ? 1 : states <= 4 ? 2 : 4;
+        what_.push_back(std::uint8_t(states));
+        what_.insert(what_.end(), palette, palette + states);
+        const std::size_t at = what_.size();
+        what_.resize(at + (literal_.size() * std::size_t(bits) + 7) / 8, 0);
+        for (std::size_t i = 0; i < literal_.size(); ++i) {
+            const auto index =
+                unsigned(std::find(palette, palette + states, literal_[i]) - palette);
+            const std::size_t bit = i * std::size_t(bits);
+            what_[at + bit / 8] |= std::uint8_t(index << (bit % 8));
+        }
+    }
     haveAfter_ = true;
     lastAfter_ = literalAfter_;
     literal_.clear();
@@ -210,8 +238,21 @@ void EditStep::Pairs::load() {
     if (kind == kLiteralNewAfter) {
         after_ = *p_++;
     }
+    const int states = *p_++;
+    palette_ = states > 0 ? p_ : nullptr;
+    p_ += states;
+    indexBits_ = states == 0 ? 8 : states <= 2 ? 1 : states <= 4 ? 2 : 4;
     literal_ = p_;
-    p_ += left_;
+    next_ = 0;
+    p_ += (left_ * std::uint64_t(indexBits_) + 7) / 8;
+}
+
+std::uint8_t EditStep::Pairs::literalBefore(std::uint64_t i) const {
+    if (palette_ == nullptr) {
+        return literal_[i];
+    }
+    const std::uint64_t bit = i * std::uint64_t(indexBits_);
+    return palette_[(literal_[bit / 8] >> (bit % 8)) & ((1u << indexBits_) - 1)];
 }
 
 PairPiece EditStep::Pairs::next(std::uint64_t limit) {
@@ -225,13 +266,13 @@ PairPiece EditStep::Pairs::next(std::uint64_t limit) {
         piece.before = before_;
     } else {
         // Befores alike in a row go as one piece.
-        piece.before = literal_[0];
+        piece.before = literalBefore(next_);
         std::uint64_t n = 1;
-        while (n < limit && n < left_ && literal_[n] == piece.before) {
+        while (n < limit && n < left_ && literalBefore(next_ + n) == piece.before) {
             ++n;
         }
         piece.count = n;
-        literal_ += n;
+        next_ += n;
     }
     left_ -= piece.count;
     return piece;

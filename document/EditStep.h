@@ -7,8 +7,9 @@
 // its changed columns, as intervals or as a bitmap of its span, whichever is smaller.
 // What: the cells' (before, after) pairs in the same order, row by row and each row from left
 // to right, as runs of one pair; short runs among mixed cells go together into a literal run
-// that lists their befores, a byte a cell. A large shape over even ground takes a few bytes a
-// row, a brush over mixed ground about a byte a changed cell at most.
+// that lists their befores: the few states among them once, then an index a cell, 1, 2, 4 or
+// 8 bits wide. A large shape over even ground takes a few bytes a row, a brush over walls
+// and open ground about a bit a changed cell.
 
 #include <QRect>
 #include <cstddef>
@@ -19,10 +20,12 @@ namespace tessvale {
 
 namespace stepformat {
 // The kinds of an entry of what, in the low two bits of its header (the rest: its count).
-inline constexpr unsigned kRun = 0;            // one before follows; the after as before
-inline constexpr unsigned kRunNewAfter = 1;    // its before, then its after
-inline constexpr unsigned kLiteral = 2;        // count befores follow; the after as before
-inline constexpr unsigned kLiteralNewAfter = 3;  // its after, then count befores
+inline constexpr unsigned kRun = 0;          // one before follows; the after as before
+inline constexpr unsigned kRunNewAfter = 1;  // its before, then its after
+// A literal: the number of states in its palette (0: none, a byte a before follows), the
+// palette, then count indices into it, packed from the lowest bit.
+inline constexpr unsigned kLiteral = 2;          // the after as before
+inline constexpr unsigned kLiteralNewAfter = 3;  // its after comes first
 
 void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value);
 std::uint64_t ReadVarint(const std::uint8_t*& p);
@@ -86,9 +89,15 @@ public:
 
     private:
         void load();
+        std::uint8_t literalBefore(std::uint64_t i) const;
         const std::uint8_t* p_;
         std::uint64_t left_ = 0;
-        const std::uint8_t* literal_ = nullptr;  // the befores of a literal run under way
+        // The literal run under way: its palette (none: the befores are bytes), the width of
+        // an index, the indices, and the next one to read.
+        const std::uint8_t* literal_ = nullptr;
+        const std::uint8_t* palette_ = nullptr;
+        int indexBits_ = 8;
+        std::uint64_t next_ = 0;
         std::uint8_t before_ = 0, after_ = 0;
     };
     Pairs pairs() const { return Pairs(what_.data()); }

@@ -28,15 +28,26 @@ void MapDocument::swap(MapDocument& other) noexcept {
     content_.swap(other.content_);
 }
 
+// Four tallies side by side, so that cells of one class in a row do not wait for each other.
 void MapDocument::countTypes() {
-    auto& counts = content_->typeCounts;
-    counts = {};
+    std::int64_t tallies[4][kCellClassCount] = {};
     const StateRows cells = rows();
     for (int r = 0; r < cells.height; ++r) {
         const std::uint8_t* row = cells.row(r);
-        for (int c = 0; c < cells.width; ++c) {
-            ++counts[StateClass(row[c])];
+        int c = 0;
+        for (; c + 4 <= cells.width; c += 4) {
+            ++tallies[0][StateClass(row[c])];
+            ++tallies[1][StateClass(row[c + 1])];
+            ++tallies[2][StateClass(row[c + 2])];
+            ++tallies[3][StateClass(row[c + 3])];
         }
+        for (; c < cells.width; ++c) {
+            ++tallies[0][StateClass(row[c])];
+        }
+    }
+    for (int k = 0; k < kCellClassCount; ++k) {
+        content_->typeCounts[std::size_t(k)] =
+            tallies[0][k] + tallies[1][k] + tallies[2][k] + tallies[3][k];
     }
 }
 
@@ -163,9 +174,9 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
     if (first < 0) {
         return;
     }
-    bitrows::ForEachRun(mask, first, last, [&](int column, int length) {
-        paintSpan(row, column, column + length - 1, value);
-    });
+    content_->stroke.changed |= lanes::SetByHighBitMasked(
+        rowStates(row), mask, first, last, PaintedState(cellstate::kTypeFitsByte, value.type()),
+        PaintedState(0, value.type()));
     const QRect span(first, row, last - first + 1, 1);
     content_->stroke.bounds |= span;
     notify(CellsChanged::Why::Painted, span);
@@ -210,9 +221,17 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
                     pair(8, std::uint8_t(a), std::uint8_t(b));
                     continue;
                 }
+                // Changed cells all from one state to one other (a maze's corridors) go at once.
+                const int q = std::countr_zero(changed);
+                const std::uint64_t m = lanes::kLaneMasks[changed];
+                if ((a & m) == (lanes::Broadcast(was[j + q]) & m) &&
+                    (b & m) == (lanes::Broadcast(now[j + q]) & m)) {
+                    pair(std::uint64_t(bitrows::CountBits(changed)), was[j + q], now[j + q]);
+                    continue;
+                }
                 for (unsigned rest = changed; rest != 0; rest &= rest - 1) {
-                    const int q = std::countr_zero(rest);
-                    pair(1, was[j + q], now[j + q]);
+                    const int k = std::countr_zero(rest);
+                    pair(1, was[j + k], now[j + k]);
                 }
             }
             for (; j < n; ++j) {
@@ -284,20 +303,38 @@ bool MapDocument::replay(bool forward) {
     auto& counts = content_->typeCounts;
     EditStep::Pairs pairs = step->pairs();
     std::uint64_t count = 0;
+    const auto apply = [&](std::uint8_t* states, const PairPiece& piece, int column) {
+        const std::uint8_t from = forward ? piece.before : piece.after;
+        const std::uint8_t to = forward ? piece.after : piece.before;
+        std::memset(states + column, to, piece.count);
+        counts[StateClass(from)] -= std::int64_t(piece.count);
+        counts[StateClass(to)] += std::int64_t(piece.count);
+    };
     step->forEachRow(width(), [&](int row, const std::uint64_t* bits, int left, int right) {
         std::uint8_t* states = rowStates(row);
+        const std::uint64_t cells = bitrows::CountColumns(bits, left, right);
+        count += cells;
+        PairPiece piece = pairs.next(cells);
+        if (piece.count == cells) {
+            // The row's cells all go from one state to one other: at once, through its bits.
+            lanes::SetMasked(states, bits, left, right, forward ? piece.after : piece.before);
+            const std::uint8_t from = forward ? piece.before : piece.after;
+            counts[StateClass(from)] -= std::int64_t(cells);
+            counts[StateClass(forward ? piece.after : piece.before)] += std::int64_t(cells);
+            return;
+        }
         bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
             for (std::uint64_t rest = std::uint64_t(length); rest > 0;) {
-                const PairPiece piece = pairs.next(rest);
-                const std::uint8_t from = forward ? piece.before : piece.after;
-                const std::uint8_t to = forward ? piece.after : piece.before;
-                std::memset(states + column, to, piece.count);
-                counts[StateClass(from)] -= std::int64_t(piece.count);
-                counts[StateClass(to)] += std::int64_t(piece.count);
-                column += int(piece.count);
-                rest -= piece.count;
+                if (piece.count == 0) {
+                    piece = pairs.next(rest);
+                }
+                PairPiece part = piece;
+                part.count = std::min(piece.count, rest);
+                apply(states, part, column);
+                piece.count -= part.count;
+                column += int(part.count);
+                rest -= part.count;
             }
-            count += std::uint64_t(length);
         });
     });
     forward ? history.redone() : history.undone();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -152,9 +153,9 @@ TEST_P(EditStepForms, EveryPairComesBackAndUndoAndRedoRestoreIt) {
     for (const bool forward : {true, false, true}) {
         apply(forward);
         for (const Cell& cell : cells) {
-            ASSERT_EQ(grid[std::size_t(cell.row) * std::size_t(layout.width) +
-                           std::size_t(cell.column)],
-                      forward ? cell.after : cell.before)
+            ASSERT_EQ(
+                grid[std::size_t(cell.row) * std::size_t(layout.width) + std::size_t(cell.column)],
+                forward ? cell.after : cell.before)
                 << layout.name << " cell " << cell.column << "," << cell.row;
         }
     }
@@ -176,6 +177,8 @@ TEST(EditStep, RandomRowsAndPairsReadBackAsBuilt) {
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         const int width = 1 + int(random() % 300);
+        // Few states or many among the befores: literal runs of every width of index.
+        const unsigned kinds = std::array<unsigned, 5>{2, 3, 5, 17, 256}[std::size_t(round % 5)];
         std::vector<Cell> cells;
         for (int row = 0; row < 40; ++row) {
             if (random() % 3 == 0) {
@@ -185,7 +188,7 @@ TEST(EditStep, RandomRowsAndPairsReadBackAsBuilt) {
             for (int c = 0; c < width; ++c) {
                 if (random() % 4 != 0) {
                     const bool same = random() % 2 == 0;
-                    cells.push_back({row, c, same ? before : std::uint8_t(random()),
+                    cells.push_back({row, c, same ? before : std::uint8_t(random() % kinds),
                                      same ? after : std::uint8_t(random() % 4)});
                 }
             }
