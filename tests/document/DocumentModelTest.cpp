@@ -523,6 +523,32 @@ TEST_F(DocumentMemoryTest, NoMemoryInABlockLeavesTheCountsAsTheCells) {
     }
 }
 
+// A stroke that lost its step says so once, where it ran out: its end and a save while it
+// goes on raise nothing more, and the save writes what it painted.
+TEST_F(DocumentMemoryTest, AStrokeThatLostItsStepEndsAndSavesWithoutAnotherError) {
+    MapDocument document = Open(16, 2);
+    document.beginStroke();
+    allocationsFail = true;
+    bool failed = false;
+    try {
+        document.paintBlock(QRect(0, 0, 4, 1), ValueOf(3));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsFail = false;
+    ASSERT_TRUE(failed);
+    EXPECT_NO_THROW(document.save(dir.file("saved.gat")));
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_TRUE(document.strokeInProgress()) << "painting goes on after the save";
+    EXPECT_NO_THROW(document.endStroke());
+    TTessvaleMap saved;
+    LoadMap(dir.file("saved.gat"), saved);
+    const MapDocument reopened(std::move(saved));
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(reopened.typeAt(QPoint(c, 0)), c < 4 ? 3u : 0u) << "cell " << c;
+    }
+}
+
 TEST_F(DocumentMemoryTest, NoMemoryInABlockStillTellsOfTheCellsItPainted) {
     MapDocument document = Open(64, 4);
     QRect told;
