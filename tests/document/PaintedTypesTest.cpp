@@ -50,6 +50,21 @@ protected:
     TempDir dir;
 };
 
+// A tool paints only the known types, so no stroke can give a cell a state the map does not
+// know.
+TEST(PaintValueTest, OnlyTheTypesZeroToSixCanBePainted) {
+    for (const std::uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
+        ASSERT_TRUE(PaintValue::OfType(type).has_value()) << type;
+        EXPECT_EQ(PaintValue::OfType(type)->type(), type);
+        EXPECT_EQ(PaintValue::OfType(type)->blocked(), type == 1);
+    }
+    for (const std::uint32_t type : {7u, 8u, 255u, 256u, 257u, 0x80000005u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(PaintValue::OfType(type).has_value()) << type;
+    }
+    EXPECT_EQ(PaintValue::Open(), *PaintValue::OfType(0));
+    EXPECT_EQ(PaintValue::Wall(), *PaintValue::OfType(1));
+}
+
 // The whole map painted with each type: the file gets that lowest byte with the upper three
 // kept, or exactly 1 for a wall; a cell left unpainted keeps all of its 20 bytes.
 TEST_F(PaintedTypesTest, APaintedTypeIsSavedInTheLowestByteAndAWallAsExactlyOne) {
@@ -78,8 +93,8 @@ TEST_F(PaintedTypesTest, APaintedTypeIsSavedInTheLowestByteAndAWallAsExactlyOne)
 }
 
 // Strokes of several types over each other, then every undo and redo: each state saves
-// exactly as it did when it was reached. A stroke of blocks in picture order builds its step
-// as it paints; one that goes back over its own cells remembers them instead, from there on.
+// exactly as it did when it was reached. Some strokes paint their blocks in picture order,
+// others go back over their own cells.
 TEST_F(PaintedTypesTest, UndoAndRedoPutEveryTypeBackExactly) {
     std::vector<std::uint32_t> types;
     for (int i = 0; i < 9 * 7; ++i) {
