@@ -256,6 +256,8 @@ void MapDocument::endStroke() {
     }
     stroke.active = false;
     const QRect bounds = stroke.bounds;
+    // A stroke that lost its step while it painted has raised that already.
+    const bool lostWhilePainting = stroke.lost;
     std::uint64_t changed = 0;
     try {
         if (!stroke.lost && !stroke.before.empty()) {
@@ -278,7 +280,7 @@ void MapDocument::endStroke() {
     if (!bounds.isEmpty()) {
         notify(CellsChanged::Why::StrokeEnded, bounds, changed);
     }
-    if (lost) {
+    if (lost && !lostWhilePainting) {
         throw std::bad_alloc();
     }
 }

@@ -10,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "CellTypeColours.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"
@@ -32,6 +31,10 @@ struct ModelCell {
 };
 using Model = std::vector<ModelCell>;  // picture order
 
+PaintValue ValueOf(std::uint8_t type) {
+    return *PaintValue::OfType(type);
+}
+
 TTile TileOf(const ModelCell& m) {
     TTile tile;
     tile.cellType = m.type;
@@ -46,28 +49,71 @@ protected:
     TempDir dir;
 };
 
+// The cells as both views show them, the types they are saved with, the map's own cells and
+// the counts.
 void ExpectSame(const MapDocument& document, const Model& model, int width, int height,
                 const char* when) {
     SCOPED_TRACE(when);
     std::array<std::int64_t, kCellClassCount> counts{};
     const TTessvaleMap& map = document.map();
+    const StateRows rows = document.rows();
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
             const ModelCell& m = model[std::size_t(r) * std::size_t(width) + std::size_t(c)];
             const std::uint32_t saved = SavedCellType(TileOf(m));
             ++counts[CellClassOf(saved)];
             ASSERT_EQ(document.typeAt(QPoint(c, r)), saved) << "cell " << c << "," << r;
-            const TTile& tile = map.tiles[std::size_t(c)][std::size_t(height - 1 - r)];
+            const TTile tile = map.tiles[std::size_t(c)][std::size_t(height - 1 - r)];
             ASSERT_EQ(tile.painted, m.painted) << "cell " << c << "," << r;
-            ASSERT_EQ(SavedCellType(tile), saved) << "synced cell " << c << "," << r;
-            const std::uint8_t shown = document.view() == CellView::Types
-                                           ? CellClassOf(saved)
-                                           : std::uint8_t(tile.blocked ? 1 : 0);
-            ASSERT_EQ(document.cells()[std::size_t(r) * std::size_t(width) + std::size_t(c)], shown)
-                << "cell " << c << "," << r;
+            ASSERT_EQ(SavedCellType(tile), saved) << "the map's cell " << c << "," << r;
+            const std::uint8_t state = rows.row(r)[c];
+            ASSERT_EQ(document.stateAt(QPoint(c, r)), state);
+            ASSERT_EQ(StateClass(state), CellClassOf(saved)) << "cell " << c << "," << r;
+            ASSERT_EQ(StateIsBarrier(state), saved == 1) << "cell " << c << "," << r;
+            ASSERT_EQ(StateIsBarrier(state), tile.blocked) << "cell " << c << "," << r;
         }
     }
     EXPECT_EQ(document.typeCounts(), counts);
+}
+
+// The cells in which two states of the model differ, and their bounds.
+std::pair<std::uint64_t, QRect> Difference(const Model& a, const Model& b, int width) {
+    std::uint64_t count = 0;
+    QRect bounds;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].painted != b[i].painted || a[i].value != b[i].value) {
+            ++count;
+            bounds |= QRect(int(i % std::size_t(width)), int(i / std::size_t(width)), 1, 1);
+        }
+    }
+    return {count, bounds};
+}
+
+// Every change the document tells of, and the cells its blocks covered.
+struct Told {
+    explicit Told(MapDocument& document) {
+        document.addListener([this](const CellsChanged& change) {
+            if (change.why == CellsChanged::Why::Painted) {
+                painted |= change.cells;
+            } else {
+                last = change;
+                ++ends;
+            }
+        });
+    }
+    QRect painted;
+    CellsChanged last;
+    int ends = 0;  // strokes ended, undone and redone
+};
+
+// An undo or a redo tells of the cells of its step once.
+void ExpectToldOf(const Told& told, int endsBefore, CellsChanged::Why why, const Model& from,
+                  const Model& to, int width) {
+    const auto [count, bounds] = Difference(from, to, width);
+    ASSERT_EQ(told.ends, endsBefore + 1);
+    EXPECT_EQ(told.last.why, why);
+    EXPECT_EQ(told.last.count, count);
+    EXPECT_EQ(told.last.cells, bounds);
 }
 
 TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
@@ -84,7 +130,8 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
         WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, types));
         TTessvaleMap loaded;
         LoadMap(dir.file("m.gat"), loaded);
-        MapDocument document(std::move(loaded), pick(2) ? CellView::Types : CellView::Barriers);
+        MapDocument document(std::move(loaded));
+        Told told(document);
         Model model(types.size());
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) {
@@ -99,22 +146,22 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
         const int words = (width + 63) / 64;
         for (int op = 0; op < 60; ++op) {
             const int kind = pick(10);
+            const int ends = told.ends;
             if (kind == 0 && at > 0) {
-                document.undo();
+                ASSERT_TRUE(document.undo());
                 model = states[--at];
                 ExpectSame(document, model, width, height, "undo");
+                ExpectToldOf(told, ends, CellsChanged::Why::Undone, states[at + 1], model, width);
                 continue;
             }
             if (kind == 1 && at + 1 < states.size()) {
-                document.redo();
+                ASSERT_TRUE(document.redo());
                 model = states[++at];
                 ExpectSame(document, model, width, height, "redo");
+                ExpectToldOf(told, ends, CellsChanged::Why::Redone, states[at - 1], model, width);
                 continue;
             }
-            if (kind == 2) {
-                document.setView(document.view() == CellView::Types ? CellView::Barriers
-                                                                    : CellView::Types);
-            }
+            told.painted = QRect();
             document.beginStroke();
             const bool inOrder = pick(2) == 0;
             int row = -1, column = 0;
@@ -133,7 +180,7 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
                                : style == 1 ? std::uint64_t(random()) << 32 | random()
                                             : 0;
                     }
-                    document.paintMasked(r, mask.data(), PaintValue{value});
+                    document.paintMasked(r, mask.data(), ValueOf(value));
                     if (r >= 0 && r < height) {
                         row = r;
                         for (int c = 0; c < width; ++c) {
@@ -157,7 +204,7 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
                     }
                 }
                 const QRect clipped = block.intersected(QRect(0, 0, width, height));
-                document.paintBlock(block, PaintValue{value});
+                document.paintBlock(block, ValueOf(value));
                 if (!clipped.isEmpty()) {
                     row = clipped.bottom();
                     column = clipped.right() + 1;
@@ -181,6 +228,15 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
                 }
                 return false;
             }();
+            // The cells that changed lie in the blocks told of, and the stroke's end counts them.
+            const auto [count, bounds] = Difference(states[at], model, width);
+            EXPECT_TRUE(told.painted.contains(bounds) || bounds.isEmpty());
+            if (!told.painted.isEmpty()) {
+                ASSERT_EQ(told.ends, ends + 1);
+                EXPECT_EQ(told.last.why, CellsChanged::Why::StrokeEnded);
+                EXPECT_EQ(told.last.count, count);
+                EXPECT_EQ(told.last.cells, told.painted);
+            }
             if (changed) {
                 states.resize(at + 1);
                 states.push_back(model);
@@ -194,18 +250,20 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
         // Everything undone and redone again.
         while (at > 0) {
             ASSERT_TRUE(document.canUndo());
-            document.undo();
+            ASSERT_TRUE(document.undo());
             model = states[--at];
             ExpectSame(document, model, width, height, "undo all");
         }
         EXPECT_FALSE(document.canUndo());
+        EXPECT_FALSE(document.undo());
         while (at + 1 < states.size()) {
             ASSERT_TRUE(document.canRedo());
-            document.redo();
+            ASSERT_TRUE(document.redo());
             model = states[++at];
             ExpectSame(document, model, width, height, "redo all");
         }
         EXPECT_FALSE(document.canRedo());
+        EXPECT_FALSE(document.redo());
     }
 }
 
@@ -227,19 +285,34 @@ TEST_P(DocumentModelTest, FillsReachExactlyTheRegion) {
         WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, types));
         TTessvaleMap loaded;
         LoadMap(dir.file("m.gat"), loaded);
-        MapDocument document(std::move(loaded), pick(2) ? CellView::Types : CellView::Barriers);
+        MapDocument document(std::move(loaded));
         FillTool fill(document);
         for (int f = 0; f < 6; ++f) {
             const QPoint seed(pick(width), pick(height));
             const auto value = std::uint8_t(pick(7));
-            const PictureCells before = document.cells();
-            const std::uint8_t region = before[std::size_t(seed.y() * width + seed.x())];
+            const bool typesView = pick(2) == 0;
+            fill.setView(typesView ? CellView::Types : CellView::Barriers);
+            // What each cell shows in the view: its class, or whether it is a barrier.
+            std::vector<std::uint8_t> before;
             std::vector<std::uint32_t> typesBefore;
             for (int i = 0; i < width * height; ++i) {
-                typesBefore.push_back(document.typeAt(QPoint(i % width, i / width)));
+                const QPoint cell(i % width, i / width);
+                const std::uint8_t state = document.stateAt(cell);
+                before.push_back(typesView ? StateClass(state)
+                                           : std::uint8_t(StateIsBarrier(state)));
+                typesBefore.push_back(document.typeAt(cell));
             }
+            const std::uint8_t region = before[std::size_t(seed.y() * width + seed.x())];
+            // The type a cell is saved with once painted.
+            const auto paintedType = [&](QPoint cell) {
+                TTile tile;
+                tile.cellType = types[std::size_t((height - 1 - cell.y()) * width + cell.x())];
+                tile.painted = true;
+                tile.blocked = value == 1;
+                tile.paintedType = value == 1 ? 0 : value;
+                return SavedCellType(tile);
+            };
             // In the types view an unknown type is a region of its own value.
-            const bool typesView = document.view() == CellView::Types;
             const std::uint32_t seedType = typesBefore[std::size_t(seed.y() * width + seed.x())];
             const auto inRegion = [&](std::size_t i) {
                 return before[i] == region &&
@@ -263,28 +336,23 @@ TEST_P(DocumentModelTest, FillsReachExactlyTheRegion) {
                     }
                 }
             }
-            const bool same =
-                typesView ? document.typeAfterPainting(seed, PaintValue{value}) == seedType
-                          : document.classAfterPainting(std::uint64_t(seed.y() * width + seed.x()),
-                                                        PaintValue{value}) == region;
+            // A region that has the value already is left alone.
+            const bool same = typesView ? paintedType(seed) == seedType
+                                        : (paintedType(seed) == 1) == (region == 1);
+            EXPECT_EQ(document.typeAfterPainting(seed, ValueOf(value)), paintedType(seed));
             document.beginStroke();
-            fill.press(seed, PaintValue{value}, {});
+            fill.press(seed, ValueOf(value), {});
             document.endStroke();
             for (int i = 0; i < width * height; ++i) {
                 const QPoint cell(i % width, i / width);
                 if (reached[std::size_t(i)] && !same) {
-                    TTile tile;
-                    tile.cellType = types[std::size_t((height - 1 - cell.y()) * width + cell.x())];
-                    tile.painted = true;
-                    tile.blocked = value == 1;
-                    tile.paintedType = value == 1 ? 0 : value;
-                    ASSERT_EQ(document.typeAt(cell), SavedCellType(tile)) << i;
+                    ASSERT_EQ(document.typeAt(cell), paintedType(cell)) << i;
                 } else {
                     ASSERT_EQ(document.typeAt(cell), typesBefore[std::size_t(i)]) << i;
                 }
             }
             if (document.canUndo() && pick(2) == 0) {
-                document.undo();
+                ASSERT_TRUE(document.undo());
                 for (int i = 0; i < width * height; ++i) {
                     if (reached[std::size_t(i)] && !same) {
                         ASSERT_EQ(document.typeAt(QPoint(i % width, i / width)),
@@ -350,18 +418,21 @@ TEST(FillCorridorsTest, AFillFollowsACorridorThatTurnsBackManyTimes) {
         }
         FillTool fill(document);
         document.beginStroke();
-        fill.press(QPoint(0, 0), PaintValue{1}, {});
+        fill.press(QPoint(0, 0), PaintValue::Wall(), {});
         document.endStroke();
         std::size_t painted = 0;
         for (int i = 0; i < kWidth * kHeight; ++i) {
-            const std::uint8_t state = document.cells()[std::size_t(i)];
-            ASSERT_EQ(state,
-                      reached[std::size_t(i)] || !corridorOf(shape, i % kWidth, i / kWidth) ? 1 : 0)
+            const bool barrier = StateIsBarrier(document.stateAt(QPoint(i % kWidth, i / kWidth)));
+            ASSERT_EQ(barrier,
+                      reached[std::size_t(i)] || !corridorOf(shape, i % kWidth, i / kWidth))
                 << "cell " << i % kWidth << "," << i / kWidth;
             painted += reached[std::size_t(i)] ? 1 : 0;
         }
         EXPECT_GT(painted, std::size_t(kWidth * kHeight / 3)) << "the corridor is much of the map";
-        EXPECT_EQ(document.undo().cells, painted);
+        std::uint64_t undone = 0;
+        document.addListener([&](const CellsChanged& change) { undone = change.count; });
+        ASSERT_TRUE(document.undo());
+        EXPECT_EQ(undone, painted);
     }
 }
 
@@ -372,12 +443,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DocumentModelTest,
                                            std::pair{130, 4}, std::pair{200, 2}, std::pair{700, 40},
                                            std::pair{3, 300}));
 
+// The classes of the types the map's cells would be saved with.
 std::array<std::int64_t, kCellClassCount> Recount(const MapDocument& document) {
     std::array<std::int64_t, kCellClassCount> counts{};
-    for (const std::uint8_t cell : TypeCellsOf(document.map())) {
-        ++counts[cell];
+    const TTileset& tiles = document.map().tiles;
+    for (std::size_t y = 0; y < tiles.rows(); ++y) {
+        const TTileRow row = tiles.row(y);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            ++counts[CellClassOf(SavedCellType(TTile(row[x])))];
+        }
     }
     return counts;
+}
+
+// The cells' states in picture order.
+std::vector<std::uint8_t> StatesOf(const MapDocument& document) {
+    std::vector<std::uint8_t> states;
+    const StateRows rows = document.rows();
+    for (int r = 0; r < rows.height; ++r) {
+        states.insert(states.end(), rows.row(r), rows.row(r) + rows.width);
+    }
+    return states;
 }
 
 class DocumentMemoryTest : public ::testing::Test {
@@ -386,7 +472,7 @@ protected:
         WriteBytes(dir.file("m.gat"), GatWithTypes(width, height, {}));  // all type 0
         TTessvaleMap map;
         LoadMap(dir.file("m.gat"), map);
-        return MapDocument(std::move(map), CellView::Types);
+        return MapDocument(std::move(map));
     }
     TempDir dir;
 };
@@ -400,7 +486,7 @@ TEST_F(DocumentMemoryTest, NoMemoryInAMaskedRowLeavesTheCountsAsTheCells) {
     allocationsFail = true;
     bool failed = false;
     try {
-        document.paintMasked(0, mask, PaintValue{3});
+        document.paintMasked(0, mask, ValueOf(3));
     } catch (const std::bad_alloc&) {
         failed = true;
     }
@@ -410,31 +496,68 @@ TEST_F(DocumentMemoryTest, NoMemoryInAMaskedRowLeavesTheCountsAsTheCells) {
     EXPECT_EQ(document.typeCounts(), Recount(document));
 }
 
+// Also where the memory runs out while the stroke's end makes its step and counts its cells.
 TEST_F(DocumentMemoryTest, NoMemoryInABlockLeavesTheCountsAsTheCells) {
+    for (const bool inTheStep : {false, true}) {
+        SCOPED_TRACE(inTheStep ? "no memory for the step" : "no memory while painting");
+        MapDocument document = Open(16, 2);
+        document.beginStroke();
+        document.paintBlock(QRect(0, 0, 1, 1), ValueOf(3));
+        allocationsFail = true;
+        bool failed = false;
+        try {
+            for (int c = 2; c < 16; c += 2) {
+                document.paintBlock(QRect(c, 0, 1, 1), ValueOf(c % 4 == 0 ? 5 : 3));
+            }
+            document.paintBlock(QRect(0, 1, 16, 1), ValueOf(2));
+            if (inTheStep) {
+                document.endStroke();
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        allocationsFail = false;
+        document.endStroke();
+        EXPECT_EQ(document.typeCounts(), Recount(document)) << "failed: " << failed;
+        EXPECT_TRUE(failed || !inTheStep);
+    }
+}
+
+// A stroke that lost its step says so once, where it ran out: its end and a save while it
+// goes on raise nothing more, and the save writes what it painted.
+TEST_F(DocumentMemoryTest, AStrokeThatLostItsStepEndsAndSavesWithoutAnotherError) {
     MapDocument document = Open(16, 2);
     document.beginStroke();
-    document.paintBlock(QRect(0, 0, 1, 1), PaintValue{3});
     allocationsFail = true;
     bool failed = false;
     try {
-        for (int c = 2; c < 16; c += 2) {
-            document.paintBlock(QRect(c, 0, 1, 1),
-                                PaintValue{c % 4 == 0 ? std::uint8_t(5) : std::uint8_t(3)});
-        }
-        document.paintBlock(QRect(0, 1, 16, 1), PaintValue{2});
+        document.paintBlock(QRect(0, 0, 4, 1), ValueOf(3));
     } catch (const std::bad_alloc&) {
         failed = true;
     }
     allocationsFail = false;
-    document.endStroke();
-    EXPECT_EQ(document.typeCounts(), Recount(document)) << "failed: " << failed;
+    ASSERT_TRUE(failed);
+    EXPECT_NO_THROW(document.save(dir.file("saved.gat")));
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_TRUE(document.strokeInProgress()) << "painting goes on after the save";
+    EXPECT_NO_THROW(document.endStroke());
+    TTessvaleMap saved;
+    LoadMap(dir.file("saved.gat"), saved);
+    const MapDocument reopened(std::move(saved));
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(reopened.typeAt(QPoint(c, 0)), c < 4 ? 3u : 0u) << "cell " << c;
+    }
 }
 
 TEST_F(DocumentMemoryTest, NoMemoryInABlockStillTellsOfTheCellsItPainted) {
     MapDocument document = Open(64, 4);
     QRect told;
-    document.setPaintedHandler([&](const QRect& cells) { told |= cells; });
-    const PictureCells before = document.cells();
+    document.addListener([&](const CellsChanged& change) {
+        if (change.why == CellsChanged::Why::Painted) {
+            told |= change.cells;
+        }
+    });
+    const std::vector<std::uint8_t> before = StatesOf(document);
     document.beginStroke();
     allocationsFail = true;
     bool failed = false;
@@ -442,7 +565,7 @@ TEST_F(DocumentMemoryTest, NoMemoryInABlockStillTellsOfTheCellsItPainted) {
         // Runs of two types across each row: a run of cells a step entry, and a new row
         // asks the step for memory.
         for (int c = 0; c < 64; c += 8) {
-            document.paintBlock(QRect(c, 0, 4, 4), PaintValue{std::uint8_t(c % 16 == 0 ? 3 : 5)});
+            document.paintBlock(QRect(c, 0, 4, 4), ValueOf(c % 16 == 0 ? 3 : 5));
         }
     } catch (const std::bad_alloc&) {
         failed = true;
@@ -450,8 +573,9 @@ TEST_F(DocumentMemoryTest, NoMemoryInABlockStillTellsOfTheCellsItPainted) {
     allocationsFail = false;
     ASSERT_TRUE(failed);
     document.endStroke();
+    const std::vector<std::uint8_t> after = StatesOf(document);
     for (int i = 0; i < 64 * 4; ++i) {
-        if (document.cells()[std::size_t(i)] != before[std::size_t(i)]) {
+        if (after[std::size_t(i)] != before[std::size_t(i)]) {
             EXPECT_TRUE(told.contains(QPoint(i % 64, i / 64)))
                 << "cell " << i % 64 << "," << i / 64 << " changed untold";
         }

@@ -75,23 +75,46 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
 namespace tessvale::testing {
 namespace {
 
-// Every cell's blocked and painted flags and the compact copy, in picture order.
+// Every cell's blocked and painted flags and its state, in picture order.
 struct State {
     std::vector<std::uint8_t> flags;
-    PictureCells cells;
+    std::vector<std::uint8_t> states;
     bool operator==(const State&) const = default;
 };
 
 State StateOf(const MapDocument& document) {
-    State state{{}, document.cells()};
+    State state;
+    const StateRows rows = document.rows();
     for (int r = 0; r < document.height(); ++r) {
         const TTileRow row = document.map().tiles.row(std::size_t(document.height() - 1 - r));
         for (std::size_t c = 0; c < row.size(); ++c) {
             state.flags.push_back(std::uint8_t(row[c].blocked | row[c].painted << 1));
+            state.states.push_back(rows.row(r)[c]);
         }
     }
     return state;
 }
+
+PaintValue Paint(bool blocked) {
+    return blocked ? PaintValue::Wall() : PaintValue::Open();
+}
+
+// What the document told its listeners, in order.
+struct Told {
+    explicit Told(MapDocument& document) {
+        document.addListener([this](const CellsChanged& change) { changes.push_back(change); });
+    }
+    // The last change of that kind; none told is an empty rectangle and no cells.
+    CellsChanged last(CellsChanged::Why why) const {
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+            if (it->why == why) {
+                return *it;
+            }
+        }
+        return {why, QRect(), 0};
+    }
+    std::vector<CellsChanged> changes;
+};
 
 class MapDocumentTest : public ::testing::Test {
 protected:
@@ -111,7 +134,7 @@ protected:
                        std::initializer_list<std::pair<QRect, bool>> blocks) {
         document.beginStroke();
         for (const auto& [block, blocked] : blocks) {
-            document.paintBlock(block, blocked);
+            document.paintBlock(block, Paint(blocked));
         }
         document.endStroke();
     }
@@ -121,6 +144,7 @@ protected:
 
 TEST_F(MapDocumentTest, UndoAndRedoPutBackExactlyWhatEachStrokeChanged) {
     MapDocument document = Open(9, 7);
+    Told told(document);
     std::vector<State> states{StateOf(document)};
     // Blocks that overlap, cross the map's edges and change their mind within a stroke.
     Stroke(document, {{QRect(1, 1, 3, 3), true}, {QRect(2, 2, 3, 3), false}});
@@ -135,40 +159,55 @@ TEST_F(MapDocumentTest, UndoAndRedoPutBackExactlyWhatEachStrokeChanged) {
 
     for (int round = 0; round < 2; ++round) {
         for (std::size_t i = states.size() - 1; i > 0; --i) {
-            const ChangedCells changed = document.undo();
+            told.changes.clear();
+            EXPECT_TRUE(document.undo());
             EXPECT_EQ(StateOf(document), states[i - 1]) << "undo to " << i - 1;
-            EXPECT_FALSE(changed.runs.empty());
+            ASSERT_EQ(told.changes.size(), 1u);
+            EXPECT_EQ(told.changes[0].why, CellsChanged::Why::Undone);
+            EXPECT_GT(told.changes[0].count, 0u);
         }
         EXPECT_FALSE(document.canUndo());
-        EXPECT_TRUE(document.undo().runs.empty()) << "nothing left to undo";
+        told.changes.clear();
+        EXPECT_FALSE(document.undo()) << "nothing left to undo";
+        EXPECT_TRUE(told.changes.empty());
         for (std::size_t i = 1; i < states.size(); ++i) {
-            document.redo();
+            told.changes.clear();
+            EXPECT_TRUE(document.redo());
             EXPECT_EQ(StateOf(document), states[i]) << "redo to " << i;
+            ASSERT_EQ(told.changes.size(), 1u);
+            EXPECT_EQ(told.changes[0].why, CellsChanged::Why::Redone);
         }
         EXPECT_FALSE(document.canRedo());
+        EXPECT_FALSE(document.redo());
     }
 }
 
-TEST_F(MapDocumentTest, TheChangedCellsAreTheRunsOfTheStroke) {
+TEST_F(MapDocumentTest, TheChangedCellsAreTheCellsOfTheStroke) {
     MapDocument document = Open(10, 6);
+    Told told(document);
+    const State opened = StateOf(document);
     Stroke(document, {{QRect(2, 1, 3, 2), true}});
-    const ChangedCells changed = document.undo();
-    std::vector<std::uint64_t> cells;
-    for (const CellRun& run : changed.runs) {
-        for (int i = 0; i < run.length; ++i) {
-            cells.push_back(std::uint64_t(run.row) * 10 + std::uint64_t(run.column + i));
+    const State painted = StateOf(document);
+    EXPECT_EQ(told.last(CellsChanged::Why::StrokeEnded).cells, QRect(2, 1, 3, 2));
+    EXPECT_EQ(told.last(CellsChanged::Why::StrokeEnded).count, 6u);
+    ASSERT_TRUE(document.undo());
+    const CellsChanged undone = told.last(CellsChanged::Why::Undone);
+    // Every cell of the block: those that were barriers already are painted now.
+    std::vector<std::uint64_t> cells, expected;
+    for (std::size_t i = 0; i < opened.states.size(); ++i) {
+        if (opened.states[i] != painted.states[i]) {
+            cells.push_back(i);
         }
     }
-    EXPECT_EQ(changed.cells, cells.size());
-    // Every cell of the block: those that were barriers already are painted now.
-    std::vector<std::uint64_t> expected;
     for (int r = 1; r <= 2; ++r) {
         for (int c = 2; c <= 4; ++c) {
             expected.push_back(std::uint64_t(r) * 10 + std::uint64_t(c));
         }
     }
     EXPECT_EQ(cells, expected) << "painted marks even a barrier painted barrier";
-    EXPECT_EQ(changed.bounds, QRect(2, 1, 3, 2));
+    EXPECT_EQ(undone.count, cells.size());
+    EXPECT_EQ(undone.cells, QRect(2, 1, 3, 2));
+    EXPECT_EQ(StateOf(document), opened);
 }
 
 TEST_F(MapDocumentTest, AStrokeThatChangesNothingIsNoStep) {
@@ -185,7 +224,7 @@ TEST_F(MapDocumentTest, TheUnsavedStateFollowsTheHistory) {
     MapDocument document = Open(5, 5);
     EXPECT_FALSE(document.hasUnsavedChanges());
     document.beginStroke();
-    document.paintBlock(QRect(0, 0, 1, 1), false);
+    document.paintBlock(QRect(0, 0, 1, 1), PaintValue::Open());
     EXPECT_TRUE(document.hasUnsavedChanges()) << "a stroke under way counts";
     document.endStroke();
 
@@ -233,10 +272,10 @@ TEST_F(MapDocumentTest, ASaveDuringAStrokeNamesTheStateItWrote) {
                     document.beginStroke();
                     break;
                 case '1':
-                    document.paintBlock(QRect(0, 0, 2, 2), false);
+                    document.paintBlock(QRect(0, 0, 2, 2), PaintValue::Open());
                     break;
                 case '2':
-                    document.paintBlock(QRect(3, 3, 2, 2), true);
+                    document.paintBlock(QRect(3, 3, 2, 2), PaintValue::Wall());
                     break;
                 case 's':
                     saved = dir.file("saved" + std::to_string(++saves) + ".gat");
@@ -297,19 +336,35 @@ TEST_F(MapDocumentTest, TheHistoryIsCappedAndDropsItsOldestStepsFirst) {
     EXPECT_TRUE(document.hasUnsavedChanges()) << "the state opened cannot be reached again";
 }
 
-// A stroke of a wide brush dragged over the map: well under 2 bytes a changed cell.
-TEST_F(MapDocumentTest, AStepHoldsLittleMoreThanHalfAByteACell) {
-    MapDocument document = Open(256, 256);
+// A stroke of a wide brush dragged over ground of three types: the cells it changed, and the
+// bytes of its step.
+std::pair<std::size_t, std::size_t> WideBrushStep(MapDocument& document) {
+    Told told(document);
     document.beginStroke();
     for (int step = 0; step < 236; ++step) {
-        document.paintBlock(QRect(step, step / 3, 20, 20), step % 50 < 40);
+        document.paintBlock(QRect(step, step / 3, 20, 20), Paint(step % 50 < 40));
     }
     document.endStroke();
-    const std::size_t changed = document.undo().cells;
+    EXPECT_TRUE(document.undo());
+    const std::size_t changed = told.last(CellsChanged::Why::Undone).count;
+    EXPECT_EQ(told.last(CellsChanged::Why::StrokeEnded).count, changed);
     document.redo();
-    ASSERT_GT(changed, 4000u);
-    EXPECT_LE(document.history().bytes(), 2 * changed);
-    EXPECT_LE(double(document.history().bytes()) / double(changed), 0.75);
+    EXPECT_GT(changed, 4000u);
+    return {changed, document.history().bytes()};
+}
+
+TEST_F(MapDocumentTest, AStepHoldsWellUnderTwoBytesAChangedCell) {
+    MapDocument document = Open(256, 256);
+    const auto [changed, bytes] = WideBrushStep(document);
+    EXPECT_LE(bytes, 2 * changed);
+}
+
+// Mixed ground gives runs of one cell: their befores are kept as indices into the few states
+// among them.
+TEST_F(MapDocumentTest, AStepHoldsLittleMoreThanHalfAByteACell) {
+    MapDocument document = Open(256, 256);
+    const auto [changed, bytes] = WideBrushStep(document);
+    EXPECT_LE(double(bytes) / double(changed), 0.75);
 }
 
 // With no memory for its step, a stroke stays painted, cannot be undone, and leaves the map
@@ -320,7 +375,7 @@ TEST_F(MapDocumentTest, AStrokeWithNoMemoryForItsStepLeavesTheMapUnsaved) {
     document.save(dir.file("saved.gat"));
     ASSERT_FALSE(document.hasUnsavedChanges());
     document.beginStroke();
-    document.paintBlock(QRect(4, 4, 3, 3), true);
+    document.paintBlock(QRect(4, 4, 3, 3), PaintValue::Wall());
     const State painted = StateOf(document);
     allocationsFail = true;
     bool failed = false;
@@ -345,7 +400,8 @@ TEST_F(MapDocumentTest, SwappingDocumentsAllocatesNothing) {
     MapDocument first = Open(3, 2);
     Stroke(first, {{QRect(0, 0, 1, 1), false}});
     first.beginStroke();
-    first.paintBlock(QRect(2, 1, 1, 1), true);  // a stroke in progress goes along too
+    // A stroke in progress goes along too.
+    first.paintBlock(QRect(2, 1, 1, 1), PaintValue::Wall());
     const State firstState = StateOf(first);
     MapDocument second = Open(4, 5);
     const State secondState = StateOf(second);

@@ -1,5 +1,6 @@
 // Cell types in the document: what a painted type is saved as, undo and redo of types, the
-// counts of each type, the two views of the cells, and the fill over cells of unknown type.
+// counts of each type, the cells as both views show them, and the fill over cells of unknown
+// type.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "CellStates.h"
-#include "CellTypeColours.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"
@@ -31,6 +30,10 @@ std::uint32_t TypeOfRecord(const std::vector<unsigned char>& file, std::size_t c
     return type;
 }
 
+PaintValue ValueOf(std::uint8_t type) {
+    return *PaintValue::OfType(type);
+}
+
 class PaintedTypesTest : public ::testing::Test {
 protected:
     MapDocument Open(const std::vector<std::uint32_t>& types, int width, int height) {
@@ -47,28 +50,19 @@ protected:
     TempDir dir;
 };
 
-// Eight states at a time give the classes the tables give one by one, for every state in
-// every place of the eight, in both views.
-TEST(CellStatesTest, EightStatesAtOnceShowTheClassesOfEachState) {
-    for (const CellView view : {CellView::Barriers, CellView::Types}) {
-        const CellClassTable& classes = CellClassesIn(view);
-        for (int state = 0; state < 256; ++state) {
-            for (int place = 0; place < 8; ++place) {
-                // The other seven cycle through states so that every neighbour is tried.
-                std::uint64_t eight = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const int other = k == place ? state : (state * 7 + k * 37) % 256;
-                    eight |= std::uint64_t(other) << (8 * k);
-                }
-                const std::uint64_t shown = ClassesOfEight(view, eight);
-                for (int k = 0; k < 8; ++k) {
-                    ASSERT_EQ(std::uint8_t(shown >> (8 * k)),
-                              classes[std::uint8_t(eight >> (8 * k))])
-                        << "state " << (eight >> (8 * k) & 0xFF) << " in place " << k;
-                }
-            }
-        }
+// A tool paints only the known types, so no stroke can give a cell a state the map does not
+// know.
+TEST(PaintValueTest, OnlyTheTypesZeroToSixCanBePainted) {
+    for (const std::uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
+        ASSERT_TRUE(PaintValue::OfType(type).has_value()) << type;
+        EXPECT_EQ(PaintValue::OfType(type)->type(), type);
+        EXPECT_EQ(PaintValue::OfType(type)->blocked(), type == 1);
     }
+    for (const std::uint32_t type : {7u, 8u, 255u, 256u, 257u, 0x80000005u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(PaintValue::OfType(type).has_value()) << type;
+    }
+    EXPECT_EQ(PaintValue::Open(), *PaintValue::OfType(0));
+    EXPECT_EQ(PaintValue::Wall(), *PaintValue::OfType(1));
 }
 
 // The whole map painted with each type: the file gets that lowest byte with the upper three
@@ -78,7 +72,7 @@ TEST_F(PaintedTypesTest, APaintedTypeIsSavedInTheLowestByteAndAWallAsExactlyOne)
         SCOPED_TRACE(::testing::Message() << "painted " << int(painted));
         MapDocument document = Open(kTypes, kWidth, kHeight);
         // Picture row 0 is the map's top row (2): it stays unpainted.
-        document.paintBlock(QRect(0, 1, kWidth, 2), PaintValue{painted});
+        document.paintBlock(QRect(0, 1, kWidth, 2), ValueOf(painted));
         const std::vector<unsigned char> original = ReadBytes(dir.file("map.gat"));
         const std::vector<unsigned char> file = Saved(document, "painted.gat");
         ASSERT_EQ(file.size(), original.size());
@@ -99,8 +93,8 @@ TEST_F(PaintedTypesTest, APaintedTypeIsSavedInTheLowestByteAndAWallAsExactlyOne)
 }
 
 // Strokes of several types over each other, then every undo and redo: each state saves
-// exactly as it did when it was reached. A stroke of blocks in picture order builds its step
-// as it paints; one that goes back over its own cells remembers them instead, from there on.
+// exactly as it did when it was reached. Some strokes paint their blocks in picture order,
+// others go back over their own cells.
 TEST_F(PaintedTypesTest, UndoAndRedoPutEveryTypeBackExactly) {
     std::vector<std::uint32_t> types;
     for (int i = 0; i < 9 * 7; ++i) {
@@ -126,7 +120,7 @@ TEST_F(PaintedTypesTest, UndoAndRedoPutEveryTypeBackExactly) {
     for (const auto& stroke : strokes) {
         document.beginStroke();
         for (const Block& block : stroke) {
-            document.paintBlock(block.cells, PaintValue{block.type});
+            document.paintBlock(block.cells, ValueOf(block.type));
         }
         document.endStroke();
         states.push_back(Saved(document, std::to_string(states.size()) + ".gat"));
@@ -149,28 +143,31 @@ TEST_F(PaintedTypesTest, TheCountsAndTheCellsFollowEveryStrokeUndoAndRedo) {
     MapDocument document = Open(kTypes, kWidth, kHeight);
     const auto expectAsTheMapSays = [&](const char* when) {
         SCOPED_TRACE(when);
-        const PictureCells types = TypeCellsOf(document.map());
         std::array<std::int64_t, kCellClassCount> counts{};
-        for (const std::uint8_t cell : types) {
-            ++counts[cell];
+        for (int r = 0; r < kHeight; ++r) {
+            const TTileRow row = document.map().tiles.row(std::size_t(kHeight - 1 - r));
+            for (int c = 0; c < kWidth; ++c) {
+                const TTile tile = row[std::size_t(c)];
+                const std::uint8_t type = CellClassOf(SavedCellType(tile));
+                ++counts[type];
+                const std::uint8_t state = document.stateAt(QPoint(c, r));
+                EXPECT_EQ(StateClass(state), type) << "the types view, cell " << c << "," << r;
+                EXPECT_EQ(StateIsBarrier(state), tile.blocked)
+                    << "the two-colour view, cell " << c << "," << r;
+            }
         }
         EXPECT_EQ(document.typeCounts(), counts);
-        EXPECT_EQ(document.cells(),
-                  document.view() == CellView::Types ? types : PictureCellsOf(document.map()));
     };
     expectAsTheMapSays("opened");
     EXPECT_EQ(document.typeCounts()[kUnknownCellClass], 5) << "7, 255, 256 and two large ones";
-    document.paintBlock(QRect(0, 0, 3, 2), PaintValue{3});
+    document.paintBlock(QRect(0, 0, 3, 2), ValueOf(3));
     expectAsTheMapSays("water painted");
-    document.setView(CellView::Types);
-    expectAsTheMapSays("the types view");
-    document.paintBlock(QRect(1, 1, 3, 2), PaintValue{1});
-    expectAsTheMapSays("a wall painted in the types view");
+    document.paintBlock(QRect(1, 1, 3, 2), PaintValue::Wall());
+    expectAsTheMapSays("a wall painted over it");
     document.undo();
     expectAsTheMapSays("undone");
-    document.setView(CellView::Barriers);
     document.redo();
-    expectAsTheMapSays("redone in the two-colour view");
+    expectAsTheMapSays("redone");
     document.undo();
     document.undo();
     expectAsTheMapSays("all undone");
@@ -188,14 +185,14 @@ TEST_F(PaintedTypesTest, TheTypeOfACellIsTheOneItWillBeSavedWith) {
         std::memcpy(&bits, &value, 4);
         return bits;
     }());
-    document.paintBlock(QRect(2, 0, 2, 1), PaintValue{3});
+    document.paintBlock(QRect(2, 0, 2, 1), ValueOf(3));
     EXPECT_EQ(document.typeAt(QPoint(2, 0)), 0x80000003u);
     EXPECT_EQ(document.typeAt(QPoint(3, 0)), 0xC2200003u);
-    document.setView(CellView::Types);
-    EXPECT_EQ(document.cells()[2], kUnknownCellClass) << "its upper bytes keep it unknown";
-    document.paintBlock(QRect(2, 0, 1, 1), PaintValue{1});
+    EXPECT_EQ(StateClass(document.stateAt(QPoint(2, 0))), kUnknownCellClass)
+        << "its upper bytes keep it unknown";
+    document.paintBlock(QRect(2, 0, 1, 1), PaintValue::Wall());
     EXPECT_EQ(document.typeAt(QPoint(2, 0)), 1u);
-    EXPECT_EQ(document.cells()[2], 1);
+    EXPECT_EQ(StateClass(document.stateAt(QPoint(2, 0))), 1);
 }
 
 // In the types view the region is the cells of the clicked cell's type: an unknown value
@@ -207,10 +204,10 @@ TEST_F(PaintedTypesTest, AFillInTheTypesViewTakesTheCellsOfTheClickedType) {
     types[20] = 1;  // a wall in the middle
     types[47] = 0x80000006u;
     MapDocument document = Open(types, 8, 6);
-    document.setView(CellView::Types);
     FillTool fill(document);
+    fill.setView(CellView::Types);
     document.beginStroke();
-    fill.press(QPoint(0, 0), PaintValue{3}, {});
+    fill.press(QPoint(0, 0), ValueOf(3), {});
     document.endStroke();
     EXPECT_EQ(document.history().steps(), 1u);
     const std::vector<unsigned char> file = Saved(document, "filled.gat");
@@ -221,7 +218,7 @@ TEST_F(PaintedTypesTest, AFillInTheTypesViewTakesTheCellsOfTheClickedType) {
     // A region that has the value already is left alone.
     const std::size_t steps = document.history().steps();
     document.beginStroke();
-    fill.press(QPoint(0, 0), PaintValue{3}, {});  // the cell just filled, now 0x80000003
+    fill.press(QPoint(0, 0), ValueOf(3), {});  // the cell just filled, now 0x80000003
     document.endStroke();
     EXPECT_EQ(document.history().steps(), steps);
 }

@@ -23,8 +23,11 @@ MapDocument OpenGround() {
 
 std::size_t BarrierCells(const MapDocument& document) {
     std::size_t count = 0;
-    for (const std::uint8_t cell : document.cells()) {
-        count += cell;
+    const StateRows rows = document.rows();
+    for (int r = 0; r < rows.height; ++r) {
+        for (int c = 0; c < rows.width; ++c) {
+            count += StateIsBarrier(rows.row(r)[c]) ? 1 : 0;
+        }
     }
     return count;
 }
@@ -33,7 +36,7 @@ TEST(ShapeStrokesTest, AFillOfOneRegionOverTheWholeMapIsOneSmallStep) {
     MapDocument document = OpenGround();
     FillTool fill(document);
     document.beginStroke();
-    fill.press(QPoint(kSide / 2, kSide / 3), PaintValue{true}, {});
+    fill.press(QPoint(kSide / 2, kSide / 3), PaintValue::Wall(), {});
     document.endStroke();
     EXPECT_EQ(BarrierCells(document), std::size_t(kSide) * kSide);
     ASSERT_EQ(document.history().steps(), 1u);
@@ -48,14 +51,14 @@ TEST(ShapeStrokesTest, ARectangleOverRoomsKeepsLessThanATenthOfAByteACell) {
     MapDocument document = OpenGround();
     document.beginStroke();
     for (int i = 0; i < kSide; i += 64) {
-        document.paintBlock(QRect(i, 0, 1, kSide), true);
-        document.paintBlock(QRect(0, i, kSide, 1), true);
+        document.paintBlock(QRect(i, 0, 1, kSide), PaintValue::Wall());
+        document.paintBlock(QRect(0, i, kSide, 1), PaintValue::Wall());
     }
     document.endStroke();
     const std::size_t walls = document.history().bytes();
     RectangleTool rectangle(document);
     document.beginStroke();
-    rectangle.press(QPoint(-5, -5), PaintValue{true}, {});
+    rectangle.press(QPoint(-5, -5), PaintValue::Wall(), {});
     rectangle.release(QPoint(kSide + 5, kSide + 5));
     document.endStroke();
     EXPECT_EQ(BarrierCells(document), std::size_t(kSide) * kSide);
