@@ -6,6 +6,10 @@
 # modules, or none. A macro given on the command line when the header is made must have the
 # same value wherever it is used (GCC warns, -Winvalid-pch, and parses the headers itself),
 # which is why the targets' own macros, such as Qt's test folder QT_TESTCASE_BUILDDIR, stay out.
+# The same holds for position-independent code: Qt Core asks -fPIC of everything that links it,
+# a target without Qt is built as GCC's default PIE, and a header made one way is refused by a
+# target built the other (-Winvalid-pch again). Hosts and users are all built with -fPIC, so a
+# test on the document (Qt Core) and one on the map (no Qt) share one header.
 set(TESSVALE_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <optional>
     <stdexcept> <string> <utility> <vector>)
 set(TESSVALE_PCH_QT_GUI ${TESSVALE_PCH_STD} <QColor> <QImage> <QString> <QStringList>)
@@ -33,8 +37,27 @@ function(tessvale_precompile_headers target kind)
     set_target_properties(${host} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${host} PRIVATE ${TESSVALE_PCH_LIBRARIES_${kind}})
     target_precompile_headers(${host} PRIVATE ${TESSVALE_PCH_${kind}})
+    target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
+  target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+  # Once the folder is read, as its sources' own options are set after this call (the target's
+  # name is put in now: a deferred call's arguments are evaluated when it runs).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL tessvale_skip_pch_for_own_optimisation [[${target}]])")
+endfunction()
+
+# A source with an optimisation level of its own (the picture's drawing loop at -O3) does not
+# define __NO_INLINE__ as a header made at -O0 does (the sanitize flavour), and GCC refuses the
+# header. Such a source reads its headers itself.
+function(tessvale_skip_pch_for_own_optimisation target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    if(options MATCHES "(^|;)-O")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
 
 # ccache caches compiles that use a precompiled header only when told not to worry about the

@@ -36,7 +36,7 @@ void TessvaleApplication::NameApplication() {
     // No display name: Qt would add it to the title of every window (" \u2014 Tessvale"),
     // where each window shows exactly its own title.
     QCoreApplication::setApplicationName(Title());
-    QCoreApplication::setApplicationVersion("1.0.1.0");
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSVALE_VERSION));
 }
 
 QString TessvaleApplication::Title() {

@@ -67,12 +67,15 @@ public:
 private:
     template <class Answer>
     Answer next(std::deque<Answer>& answers, const char* what) {
+        // One object returned on every path: GCC at -O1 takes the move of a second one for a
+        // read of an empty optional's value (-Wmaybe-uninitialized).
+        Answer answer{};
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected " << what;
-            return Answer{};
+        } else {
+            answer = std::move(answers.front());
+            answers.pop_front();
         }
-        Answer answer = answers.front();
-        answers.pop_front();
         return answer;
     }
 };

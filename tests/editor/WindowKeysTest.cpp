@@ -291,7 +291,8 @@ TEST_F(WindowKeysTest, TheRealSaveDialogAndTheReplaceQuestion) {
     auto noteDialog = [&seen](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         EXPECT_NE(name, nullptr) << "the dialog's name field";
-        seen.push_back({dialog->directory().absolutePath(), name ? name->text() : QString()});
+        seen.push_back(
+            {dialog->directory().absolutePath(), name ? name->text() : QString(), {}, {}});
         return name;
     };
     // The user clicks the file in the dialog's list, then Save.

@@ -256,7 +256,7 @@ TEST(SaveMap, AWritableMapInALockedFolderIsSavedInPlace) {
 
 TEST(SaveMap, ANameOfTheLongestLengthSaves) {
     TempDir dir;
-    const std::string target = dir.file(std::string(251, 'm') + ".gat");
+    const std::string target = dir.file(std::string(251, 'm').append(".gat"));
     SaveMap(Load(Fixture("v0102.gat")), target);
     SaveMap(Load(target), target);
     EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture("v0102.gat")));

@@ -43,7 +43,7 @@ private:
 
 // One of the real .gat files in tests/fixtures.
 inline std::string Fixture(const char* name) {
-    return std::string(TESSVALE_FIXTURES "/") + name;
+    return (std::filesystem::path(TESSVALE_FIXTURES) / name).string();
 }
 
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {
