@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "CellTypesPanel.h"
 #include "Dialogs.h"
+#include "FileCommands.h"
 #include "GatBytes.h"
 #include "ImageView.h"
+#include "MapView.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 #include "TessvaleApplication.h"
+#include "ToolStrip.h"
 #include "uInterface.h"
 
 namespace tessvale::testing {
@@ -67,12 +71,13 @@ public:
 private:
     template <class Answer>
     Answer next(std::deque<Answer>& answers, const char* what) {
+        Answer answer{};
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected " << what;
-            return Answer{};
+        } else {
+            answer = std::move(answers.front());
+            answers.pop_front();
         }
-        Answer answer = answers.front();
-        answers.pop_front();
         return answer;
     }
 };
