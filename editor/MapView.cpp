@@ -109,7 +109,8 @@ void MapView::showZoomKeeping(QPoint viewPoint) {
         showPictureAfterFailure();
         view_->setScrollPosition(previousScroll);
     });
-    const QPoint imagePoint = view_->viewToImage(viewPoint);
+    // Before the first map there is no zoom, nor a cell to keep.
+    const QPoint kept = previousZoom > 0 ? cellAt(viewPoint) : QPoint();
     if (index >= 0 && index < int(std::size(kZoomLevels))) {
         window_.zoom = kZoomLevels[index].zoom;
     }
@@ -117,8 +118,7 @@ void MapView::showZoomKeeping(QPoint viewPoint) {
     const int zoom = window_.zoom;
     if (previousZoom > 0 && zoom != previousZoom) {
         // The middle of the cell comes to viewPoint.
-        const QPoint cell(imagePoint.x() / previousZoom, imagePoint.y() / previousZoom);
-        view_->setScrollPosition(cell * zoom + QPoint(zoom / 2, zoom / 2) - viewPoint);
+        view_->setScrollPosition(kept * zoom + QPoint(zoom / 2, zoom / 2) - viewPoint);
     }
     // The outline follows to the cells now under the pointer.
     refreshPreview();

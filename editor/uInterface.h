@@ -155,13 +155,13 @@ private:
     void createMenu();
     void createLayout();
     void connectHandlers();
+    void pictureShown();
+    void showToolBarState();
+    void pickColor(TColor& color, ColorSwatch* swatch);
     // WindowShortcuts.cpp
     void createWindowKeys();
     bool windowKeysAct() const;
     void stepBrushSize(int steps);
-    void pictureShown();
-    void showToolBarState();
-    void pickColor(TColor& color, ColorSwatch* swatch);
 
     std::unique_ptr<Dialogs> dialogs_;
     QWidget* client_ = nullptr;
