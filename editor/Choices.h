@@ -3,7 +3,9 @@
 // The lists of choices the window offers, each in one table: the item texts and what
 // choosing one means.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "PictureFile.h"
 
@@ -36,5 +38,13 @@ inline constexpr ExportFormatChoice kExportFormats[] = {
     {"Bitmap image (*.bmp)", "bmp", PictureFormat::Bmp},
     {"JPEG image (*.jpg)", "jpg", PictureFormat::Jpeg},
 };
+
+// The index of the choice whose field holds value, or -1 for none.
+template <class Choice, std::size_t N, class Value>
+int IndexOf(const Choice (&choices)[N], Value Choice::*field, Value value) {
+    const auto* found = std::find_if(std::begin(choices), std::end(choices),
+                                     [&](const Choice& c) { return c.*field == value; });
+    return found == std::end(choices) ? -1 : int(found - std::begin(choices));
+}
 
 }  // namespace tessvale

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileCommands.h"
 #include "HandlerGuard.h"
 #include "uInterface.h"
 
@@ -129,7 +130,8 @@ void ShowHelpOrVersion(int argc, char** argv) {
 }
 
 void OpenAtStartUp(TfInterface& window, const std::string& fileName) {
-    QTimer::singleShot(0, &window, Guarded([&window, fileName] { window.loadFile(fileName); }));
+    QTimer::singleShot(0, &window,
+                       Guarded([&window, fileName] { window.fileCommands().loadFile(fileName); }));
 }
 
 }  // namespace tessvale

@@ -1,21 +1,11 @@
-// Choosing a painting tool: the tool strip in the tool panel, the keys B, L, R and F, Escape
-// for a shape being dragged, and the pointer that shows the tool.
+#include "ToolStrip.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
-#include <QIcon>
-#include <QLabel>
-#include <QShortcut>
-#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
-#include "DropDownBox.h"
-#include "HandlerGuard.h"
-#include "ImageView.h"
 #include "ToolIcon.h"
-#include "tools/ToolBox.h"
-#include "uInterface.h"
 
 // Outside any namespace, as Qt's resource initialisers are.
 static void InitToolIcons() {
@@ -35,105 +25,78 @@ struct ToolButton {
     const char* hint;
     Qt::Key key;
     const char* icon;
-    QAction* TfInterface::*action;
 };
 constexpr ToolButton kToolButtons[] = {
-    {ToolKind::Brush, "toolBrush", "Brush", "Brush (B)", Qt::Key_B, "brush",
-     &TfInterface::toolBrush},
-    {ToolKind::Line, "toolLine", "Line", "Line (L)", Qt::Key_L, "line", &TfInterface::toolLine},
-    {ToolKind::Rectangle, "toolRectangle", "Rectangle", "Rectangle (R)", Qt::Key_R, "rectangle",
-     &TfInterface::toolRectangle},
-    {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill", &TfInterface::toolFill},
+    {ToolKind::Brush, "toolBrush", "Brush", "Brush (B)", Qt::Key_B, "brush"},
+    {ToolKind::Line, "toolLine", "Line", "Line (L)", Qt::Key_L, "line"},
+    {ToolKind::Rectangle, "toolRectangle", "Rectangle", "Rectangle (R)", Qt::Key_R, "rectangle"},
+    {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill"},
 };
+
+// The key is the window's: a combo box's edit field claims its letters for itself. It is
+// also the window's own action, so the key works while the strip shows it only in its
+// overflow.
+void GiveKey(QAction* action, Qt::Key key, QWidget* keysOwner) {
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    keysOwner->addAction(action);
+}
 
 }  // namespace
 
-void TfInterface::createToolStrip() {
+ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : QToolBar(parent) {
     InitToolIcons();
-    tools_ = std::make_unique<ToolBox>(document, brushSize);
-    document.setPaintedHandler([this](const QRect& cells) { notePaintedCells(cells); });
-
-    toolStrip = new QToolBar(toolPanel);
-    toolStrip->setObjectName("toolStrip");
-    toolStrip->setMovable(false);
-    toolStrip->setFloatable(false);
-    toolStrip->setIconSize(QSize(16, 16));
-    toolStrip->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto* group = new QActionGroup(toolStrip);
+    setObjectName("toolStrip");
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* group = new QActionGroup(this);
     for (const ToolButton& button : kToolButtons) {
-        QAction* action =
-            toolStrip->addAction(ToolIcon(button.icon), QString::fromLatin1(button.text));
+        QAction* action = addAction(ToolIcon(button.icon), QString::fromLatin1(button.text));
         action->setObjectName(QString::fromLatin1(button.name));
         action->setToolTip(QString::fromLatin1(button.hint));
         action->setCheckable(true);
-        // The key is the window's: a combo box's edit field claims its letters for itself.
-        action->setShortcut(QKeySequence(button.key));
-        action->setShortcutContext(Qt::WindowShortcut);
+        GiveKey(action, button.key, keysOwner);
         group->addAction(action);
-        // Also the window's own, so the key works while the strip shows it only in its overflow.
-        addAction(action);
-        this->*button.action = action;
+        tools_[std::size_t(button.kind)] = action;
         connect(action, &QAction::triggered, this,
-                Guarded([this, kind = button.kind] { chooseTool(kind); }));
+                [this, kind = button.kind] { emit toolChosen(kind); });
     }
-    toolBrush->setChecked(true);
-    createCellTypesView();
+    toolButton(ToolKind::Brush)->setChecked(true);
 
-    cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelShortcut->setObjectName("cancelShortcut");
-    connect(cancelShortcut, &QShortcut::activated, this,
-            Guarded([this] { cancelShortcutActivated(); }));
-    connect(mapDisplay, &ImageView::pointerLeft, this, Guarded([this] { hidePreview(); }));
-    layoutToolStrip();
+    cellTypes_ = addAction(ToolIcon("types"), "Cell types");
+    cellTypes_->setObjectName("toolCellTypes");
+    cellTypes_->setToolTip("Cell types (T)");
+    cellTypes_->setCheckable(true);
+    GiveKey(cellTypes_, Qt::Key_T, keysOwner);
+
+    addAction(paintType);
+    // A menu behind a button rather than a combo box: it takes no typing, so every window key
+    // keeps working beside it, and the overflow shows it as a submenu.
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(paintType))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
-// The band between BrushSize and WarningLabel; where it is too narrow for every button, the
-// strip shows the rest behind its overflow button.
-void TfInterface::layoutToolStrip() {
-    const int left = BrushSize->geometry().right() + 1 + kStripMargin;
-    const int right = WarningLabel->x() - kStripMargin;
-    const int height = std::min(toolStrip->sizeHint().height(), toolPanel->height() - 4);
-    toolStrip->setGeometry(left, (toolPanel->height() - height) / 2, std::max(0, right - left),
-                           height);
+void ToolStrip::showTool(ToolKind kind) {
+    toolButton(kind)->setChecked(true);
 }
 
-void TfInterface::enableToolStrip(bool enabled) {
-    toolStrip->setEnabled(enabled);
-    for (const ToolButton& button : kToolButtons) {
-        (this->*button.action)->setEnabled(enabled);
+void ToolStrip::enableTools(bool enabled) {
+    setEnabled(enabled);
+    for (QAction* tool : tools_) {
+        tool->setEnabled(enabled);
     }
-    enableCellTypesView(enabled);
+    cellTypes_->setEnabled(enabled);
 }
 
-// A drag under way ends first: a shape not yet painted is dropped, a brush stroke is kept.
-void TfInterface::chooseTool(ToolKind kind) {
-    for (const ToolButton& button : kToolButtons) {
-        if (button.kind == kind) {
-            (this->*button.action)->setChecked(true);
-        }
-    }
-    if (kind == tools_->currentKind()) {
-        return;
-    }
-    if (paintingOpen || paintingBarrier) {
-        tools_->current().cancel();
-        paintingOpen = false;
-        paintingBarrier = false;
-        endPainting();
-    }
-    tools_->choose(kind);
-    mapDisplay->viewport()->setCursor(tools_->current().cursorShape());
-    refreshPreview();
-}
-
-// The tool stays chosen; what it remembers of the old map goes.
-void TfInterface::mapOpenedForTools() {
-    tools_->mapChanged();
-    mapDisplay->setOutline(QRegion());
-}
-
-ToolKind TfInterface::currentTool() const {
-    return tools_->currentKind();
+void ToolStrip::placeBetween(int left, int right) {
+    left += kStripMargin;
+    right -= kStripMargin;
+    const int bandHeight = parentWidget()->height();
+    const int height = std::min(sizeHint().height(), bandHeight - 4);
+    setGeometry(left, (bandHeight - height) / 2, std::max(0, right - left), height);
 }
 
 }  // namespace tessvale

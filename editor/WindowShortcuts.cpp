@@ -1,51 +1,82 @@
-// The keys of the main window beyond undo and redo: quick save and the menu commands users
+// The keys of the main window: undo and redo, Escape, quick save and the menu commands users
 // reach by key, zoom and brush steps. The menus stay as they are; these are the window's own.
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QShortcut>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
+#include "Choices.h"
+#include "DropDownBox.h"
+#include "FileCommands.h"
 #include "HandlerGuard.h"
 #include "ImageView.h"
+#include "MapView.h"
 #include "uInterface.h"
 
 namespace tessvale {
 
 void TfInterface::createWindowKeys() {
-    auto addKeys = [this](const char* name, QList<QKeySequence> keys,
-                          std::function<void()> handler) {
+    auto addShortcut = [this](const char* name, QList<QKeySequence> keys,
+                              std::function<void()> handler) {
         auto* shortcut = new QShortcut(this);
         shortcut->setObjectName(QString::fromLatin1(name));
         shortcut->setKeys(keys);
-        connect(shortcut, &QShortcut::activated, this,
-                Guarded([this, handler = std::move(handler)] {
-                    if (windowKeysAct()) {
-                        handler();
-                    }
-                }));
+        connect(shortcut, &QShortcut::activated, this, Guarded(std::move(handler)));
+    };
+    // Undo and redo are keys of the main window alone. Redo answers to both keys users know,
+    // whichever the platform prefers.
+    addShortcut("undoShortcut", QKeySequence::keyBindings(QKeySequence::Undo),
+                [this] { undoShortcutActivated(); });
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!redoKeys.contains(key)) {
+            redoKeys << key;
+        }
+    }
+    addShortcut("redoShortcut", redoKeys, [this] { redoShortcutActivated(); });
+    addShortcut("cancelShortcut", {QKeySequence(Qt::Key_Escape)},
+                [this] { cancelShortcutActivated(); });
+
+    // The rest not while the About box is up, nor in a stroke.
+    auto addKeys = [&addShortcut, this](const char* name, QList<QKeySequence> keys,
+                                        std::function<void()> handler) {
+        addShortcut(name, keys, [this, handler = std::move(handler)] {
+            if (windowKeysAct()) {
+                handler();
+            }
+        });
     };
     const auto ctrl = [](Qt::Key key, Qt::KeyboardModifiers more = {}) {
         return QKeySequence(Qt::ControlModifier | more | key);
     };
-    const auto centre = [this] { return mapDisplay->viewport()->rect().center(); };
+    const auto triggerFromKey = [](QAction* item) {
+        if (item->isEnabled()) {
+            item->trigger();
+        }
+    };
+    MapView& view = *mapView_;
 
-    addKeys("saveShortcut", {ctrl(Qt::Key_S)}, [this] { saveShortcutActivated(); });
+    addKeys("saveShortcut", {ctrl(Qt::Key_S)}, [this] { files_->quickSave(); });
     addKeys("saveAsShortcut", {ctrl(Qt::Key_S, Qt::ShiftModifier)},
-            [this] { triggerFromKey(mnSave_); });
-    addKeys("openShortcut", {ctrl(Qt::Key_O)}, [this] { triggerFromKey(mnOpen_); });
-    addKeys("exportShortcut", {ctrl(Qt::Key_E)}, [this] { triggerFromKey(mnExportAsImage); });
-    addKeys("exitShortcut", {ctrl(Qt::Key_Q)}, [this] { triggerFromKey(mnExit); });
+            [this, triggerFromKey] { triggerFromKey(mnSave_); });
+    addKeys("openShortcut", {ctrl(Qt::Key_O)}, [this, triggerFromKey] { triggerFromKey(mnOpen_); });
+    addKeys("exportShortcut", {ctrl(Qt::Key_E)},
+            [this, triggerFromKey] { triggerFromKey(mnExportAsImage); });
+    addKeys("exitShortcut", {ctrl(Qt::Key_Q)}, [this, triggerFromKey] { triggerFromKey(mnExit); });
     // Plus is a shifted key on many keyboards, so the key it shares counts too.
     addKeys("zoomInShortcut",
             {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Plus, Qt::ShiftModifier), ctrl(Qt::Key_Equal),
              ctrl(Qt::Key_Plus, Qt::KeypadModifier)},
-            [this, centre] { stepZoom(1, centre()); });
+            [&view] { view.stepZoom(1, view.centre()); });
     addKeys("zoomOutShortcut", {ctrl(Qt::Key_Minus), ctrl(Qt::Key_Minus, Qt::KeypadModifier)},
-            [this, centre] { stepZoom(-1, centre()); });
+            [&view] { view.stepZoom(-1, view.centre()); });
     addKeys("zoomResetShortcut", {ctrl(Qt::Key_0), ctrl(Qt::Key_0, Qt::KeypadModifier)},
-            [this, centre] { chooseZoomAt(0, centre()); });
+            [&view] { view.chooseZoomAt(0, view.centre()); });
     addKeys("smallerBrushShortcut", {QKeySequence(Qt::Key_BracketLeft)},
             [this] { stepBrushSize(-1); });
     addKeys("largerBrushShortcut", {QKeySequence(Qt::Key_BracketRight)},
@@ -53,8 +84,8 @@ void TfInterface::createWindowKeys() {
 
     connect(mapDisplay, &ImageView::zoomStepsRequested, this,
             Guarded([this](int steps, QPoint viewPoint) {
-                if (isEnabled() && !document.strokeInProgress()) {
-                    stepZoom(steps, viewPoint);
+                if (isEnabled() && !mapView_->strokeInProgress()) {
+                    mapView_->stepZoom(steps, viewPoint);
                 }
             }));
 }
@@ -62,7 +93,7 @@ void TfInterface::createWindowKeys() {
 // Not while the About box is up, not in the middle of a stroke (its drag goes on at the
 // zoom it began with), and not while a combo box's edit field takes the typing.
 bool TfInterface::windowKeysAct() const {
-    if (!isEnabled() || document.strokeInProgress()) {
+    if (!isEnabled() || mapView_->strokeInProgress()) {
         return false;
     }
     for (const QWidget* w = QApplication::focusWidget(); w != nullptr && w != this;
@@ -74,22 +105,18 @@ bool TfInterface::windowKeysAct() const {
     return true;
 }
 
-void TfInterface::triggerFromKey(QAction* item) {
-    if (item->isEnabled()) {
-        item->trigger();
-    }
-}
-
-// A map with a file of its own is written there at once; any other asks where, as Save...
-void TfInterface::saveShortcutActivated() {
-    if (!mnSave_->isEnabled()) {
+// As choosing the item in BrushSize.
+void TfInterface::stepBrushSize(int steps) {
+    if (!mapLoaded || !BrushSize->isEnabled()) {
         return;
     }
-    if (mapFile_.isEmpty()) {
-        mnSave_->trigger();
+    const int current = IndexOf(kBrushSizes, &BrushSizeChoice::brushSize, brushSize);
+    const int next = std::clamp(current + steps, 0, int(std::size(kBrushSizes)) - 1);
+    if (next == current) {
         return;
     }
-    saveToOwnFile();
+    BrushSize->setCurrentIndex(next);
+    BrushSizeSelect();
 }
 
 }  // namespace tessvale

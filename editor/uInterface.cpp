@@ -1,7 +1,6 @@
 #include "uInterface.h"
 
-#include <filesystem>
-
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,19 +14,20 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
+#include <iterator>
 
-#include "BusyCursor.h"
+#include "CellTypesPanel.h"
 #include "Choices.h"
 #include "ColorSwatch.h"
-#include "Dialogs.h"
 #include "DropDownBox.h"
+#include "FileCommands.h"
 #include "HandlerGuard.h"
 #include "ImageView.h"
+#include "MapView.h"
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
-#include "tools/ToolBox.h"
+#include "ToolStrip.h"
 
 namespace tessvale {
 namespace {
@@ -73,7 +73,6 @@ TfInterface::TfInterface(QWidget* parent) : QMainWindow(parent), dialogs_(new Qt
     setFont(small);
     createMenu();
     createLayout();
-    createShortcuts();
     connectHandlers();
     createWindowKeys();
     FormCreate();
@@ -114,7 +113,8 @@ void TfInterface::createLayout() {
     setCentralWidget(client_);
     client_->installEventFilter(this);
 
-    mapDisplay = Named(new ImageView(client_), "mapDisplay");
+    mapView_ = std::make_unique<MapView>(*this, client_);
+    mapDisplay = mapView_->widget();
     mapDisplay->setGeometry(0, 40, 481, 489);
 
     toolPanel = Named(new QFrame(client_), "toolPanel");
@@ -165,26 +165,20 @@ void TfInterface::createLayout() {
     statusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(statusBar);
 
-    createToolStrip();
+    files_ = std::make_unique<FileCommands>(*this);
+    cellTypes_ = std::make_unique<CellTypesPanel>(*this);
+    PaintType = cellTypes_->paintTypeButton();
+    typeLegend = cellTypes_->legend();
+    toolStrip = new ToolStrip(PaintType, this, toolPanel);
+    toolBrush = toolStrip->toolButton(ToolKind::Brush);
+    toolLine = toolStrip->toolButton(ToolKind::Line);
+    toolRectangle = toolStrip->toolButton(ToolKind::Rectangle);
+    toolFill = toolStrip->toolButton(ToolKind::Fill);
+    toolCellTypes = toolStrip->cellTypesToggle();
+    toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
 
     setMinimumSize(500, 450);
     setClientSize(678, 642);
-}
-
-// Undo and redo are keys of the main window alone; the menus stay as they are. Redo answers
-// to both keys users know, whichever the platform prefers.
-void TfInterface::createShortcuts() {
-    undoShortcut = Named(new QShortcut(this), "undoShortcut");
-    undoShortcut->setKeys(QKeySequence::Undo);
-    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence& key :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
-        if (!redoKeys.contains(key)) {
-            redoKeys << key;
-        }
-    }
-    redoShortcut = Named(new QShortcut(this), "redoShortcut");
-    redoShortcut->setKeys(redoKeys);
 }
 
 void TfInterface::connectHandlers() {
@@ -197,10 +191,6 @@ void TfInterface::connectHandlers() {
     onClick(mnExportAsImage, &TfInterface::mnExportAsImageClick);
     onClick(mnExportAsText, &TfInterface::mnExportAsTextClick);
     onClick(mnAbout, &TfInterface::mnAboutClick);
-    connect(undoShortcut, &QShortcut::activated, this,
-            Guarded([this] { undoShortcutActivated(); }));
-    connect(redoShortcut, &QShortcut::activated, this,
-            Guarded([this] { redoShortcutActivated(); }));
 
     connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this] { ZoomLevelSelect(); }));
     connect(BrushSize, &DropDownBox::selected, this, Guarded([this] { BrushSizeSelect(); }));
@@ -216,6 +206,24 @@ void TfInterface::connectHandlers() {
             Guarded([this](Qt::MouseButton button, QPoint p) {
                 mapDisplayMouseUp(button, p.x(), p.y());
             }));
+    connect(mapDisplay, &ImageView::pointerLeft, this,
+            Guarded([this] { cellTypes_->pointerLeft(); }));
+    connect(mapDisplay, &ImageView::pointerLeft, this,
+            Guarded([this] { mapView_->pointerLeft(); }));
+    connect(mapDisplay, &ImageView::toolTipRequested, this,
+            Guarded([this](QPoint viewPoint, QPoint globalPoint) {
+                mapDisplayToolTip(viewPoint, globalPoint);
+            }));
+
+    connect(toolStrip, &ToolStrip::toolChosen, this,
+            Guarded([this](ToolKind kind) { chooseTool(kind); }));
+    connect(toolCellTypes, &QAction::triggered, this, Guarded([this] { toolCellTypesClick(); }));
+    connect(cellTypes_->paintTypeItems(), &QActionGroup::triggered, this,
+            Guarded([this] { PaintTypeSelect(); }));
+
+    // The parts' own news, passed on between them.
+    mapView_->setPictureShownHandler([this] { pictureShown(); });
+    mapView_->setEditsShownHandler([this] { cellTypes_->cellTypesChanged(); });
 }
 
 int TfInterface::ClientWidth() const {
@@ -250,7 +258,8 @@ void TfInterface::DisableMapControls() {
     }
     BrushSize->setEnabled(false);
     ZoomLevel->setEnabled(false);
-    enableToolStrip(false);
+    toolStrip->enableTools(false);
+    cellTypes_->enablePaintType(false);
 }
 
 void TfInterface::EnableMapControls() {
@@ -259,48 +268,18 @@ void TfInterface::EnableMapControls() {
     }
     BrushSize->setEnabled(true);
     ZoomLevel->setEnabled(true);
-    enableToolStrip(true);
+    toolStrip->enableTools(true);
+    cellTypes_->enablePaintType(true);
 }
 
 void TfInterface::mnOpen_Click() {
-    if (!confirmUnsavedChanges()) {
-        return;
-    }
-    FileDialogOptions options;
-    options.title = "Tessvale - Open RO .gat file...";
-    options.folder = recentMapFolder();
-    options.filters = QStringList{"Gravity GAT files (*.gat)"};
-    options.mustExist = true;
-    if (const auto choice = dialogs_->openFile(this, options)) {
-        loadFile(choice->path);
-    }
-}
-
-// The new map is read into a record of its own, so a file that fails to load leaves the
-// editor exactly as it was.
-void TfInterface::loadFile(const QString& path) {
-    loadFile(QFile::encodeName(path).toStdString());
-}
-
-void TfInterface::loadFile(const std::string& fileName) {
-    {
-        const BusyCursor busy;
-        TTessvaleMap loaded;
-        LoadMap(fileName, loaded);
-        showNewMap(std::move(loaded));
-        // The name's own bytes are kept for quick saves: a name that is not valid UTF-8 would
-        // not survive a trip through QString.
-        mapFileBytes_ = std::filesystem::absolute(fileName).string();
-        mapFile_ = QFile::decodeName(mapFileBytes_.c_str());
-    }
-    rememberMapFolder(mapFile_);
-    warnIfCellsWereMissing();
+    files_->openWithDialog();
 }
 
 // A map too large to show leaves the editor as it was, too: the old document, zoom and
 // brush come back without allocating, and a picture of the old map is drawn again.
 void TfInterface::showNewMap(TTessvaleMap newMap) {
-    MapDocument opened(std::move(newMap), document.view());
+    MapDocument opened(std::move(newMap), mapView_->cellView());
     document.swap(opened);
     OnFailure restore(
         [this, &opened, previousZoom = zoom, previousBrush = brushSize, wasLoaded = mapLoaded] {
@@ -308,74 +287,19 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
             zoom = previousZoom;
             brushSize = previousBrush;
             mapLoaded = wasLoaded;
-            showPictureAfterFailure();
+            mapView_->showPictureAfterFailure();
         });
     zoom = 1;
     brushSize = 1;
     mapLoaded = true;
     ShowMap();
     EnableMapControls();
-    mapFile_.clear();  // until the caller says where the map came from
-    mapFileBytes_.clear();
-    mapOpenedForTools();
-}
-
-// A file cut short opens as the format says, its missing cells made up; the next save would
-// write them as if they had been there, so the user hears of it once.
-void TfInterface::warnIfCellsWereMissing() {
-    const std::int64_t cells = std::int64_t(document.width()) * document.height();
-    if (document.cellsInFile() >= cells) {
-        return;
-    }
-    dialogs_->showMessage(
-        QString("%1 holds only %2 of its %3 x %4 cells; the missing cells were filled in.")
-            .arg(QString::fromStdString(document.name()))
-            .arg(document.cellsInFile())
-            .arg(document.width())
-            .arg(document.height()));
+    files_->forgetMapFile();  // until the caller says where the map came from
+    mapView_->mapOpened();
 }
 
 void TfInterface::mnSave_Click() {
-    saveWithDialog();
-}
-
-bool TfInterface::saveWithDialog() {
-    FileDialogOptions options;
-    options.title = "Tessvale - Save RO .gat file...";
-    options.folder = mapFolder();
-    options.fileName = mapFile_.isEmpty() ? QString::fromStdString(document.name())
-                                          : QFileInfo(mapFile_).fileName();
-    options.filters = QStringList{"gat file (*.gat)"};
-    options.defaultSuffix = "gat";
-    const auto choice = chooseFileToWrite(options, mapFile_);
-    if (!choice) {
-        dialogs_->showMessage("The file was not exported successfully.");
-        return false;
-    }
-    {
-        const BusyCursor busy;
-        document.save(QFile::encodeName(choice->path).toStdString());
-    }
-    followSavedFile(choice->path);
-    return true;
-}
-
-// Asks before edits would be dropped. True when the caller may go on.
-bool TfInterface::confirmUnsavedChanges() {
-    if (!document.hasUnsavedChanges()) {
-        return true;
-    }
-    const QString question = QString("The map %1 has unsaved changes. Save them first?")
-                                 .arg(QString::fromStdString(document.name()));
-    switch (dialogs_->askSaveChanges(this, question)) {
-        case SaveChangesAnswer::Save:
-            return saveWithDialog();
-        case SaveChangesAnswer::Discard:
-            return true;
-        case SaveChangesAnswer::Cancel:
-            break;
-    }
-    return false;
+    files_->saveWithDialog();
 }
 
 void TfInterface::mnExitClick() {
@@ -396,6 +320,144 @@ void TfInterface::mnAboutClick() {
     aboutBox_->activateWindow();
 }
 
+void TfInterface::mnExportAsImageClick() {
+    files_->exportPicture();
+}
+
+QImage TfInterface::RenderMap() const {
+    return mapView_->renderPicture();
+}
+
+void TfInterface::ShowMap() {
+    mapView_->showPicture();
+}
+
+// Whenever the picture is drawn anew: the name and size, the combo boxes and the types view
+// follow it.
+void TfInterface::pictureShown() {
+    files_->showNameAndSize();
+    showToolBarState();
+    cellTypes_->showCellTypes();
+}
+
+// The combo boxes show the zoom and the brush in force; setting them runs no handler.
+void TfInterface::showToolBarState() {
+    ZoomLevel->setCurrentIndex(IndexOf(kZoomLevels, &ZoomChoice::zoom, zoom));
+    BrushSize->setCurrentIndex(IndexOf(kBrushSizes, &BrushSizeChoice::brushSize, brushSize));
+}
+
+// The cell at the centre of the view stays there.
+void TfInterface::ZoomLevelSelect() {
+    mapView_->showZoomKeeping(mapView_->centre());
+}
+
+void TfInterface::FormResize() {
+    const int clientWidth = ClientWidth();
+    toolPanel->setGeometry(0, 0, clientWidth, toolPanel->height());
+    mapDisplay->setGeometry(0, 40, clientWidth, qMax(0, ClientHeight() - 65));
+    ZoomLevel->move(clientWidth - 100, ZoomLevel->y());
+    WarningLabel->move(ZoomLevel->x() - 215, WarningLabel->y());
+    toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
+}
+
+void TfInterface::mapDisplayMouseDown(Qt::MouseButton button, int X, int Y,
+                                      Qt::KeyboardModifiers modifiers) {
+    mapView_->press(button, QPoint(X, Y), modifiers);
+}
+
+void TfInterface::mapDisplayMouseMove(int X, int Y) {
+    if (!mapLoaded) {
+        return;
+    }
+    mapView_->move(QPoint(X, Y));
+    cellTypes_->showTypeUnderPointer(QPoint(X, Y));
+}
+
+void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int X, int Y) {
+    mapView_->release(QPoint(X, Y));
+}
+
+void TfInterface::mapDisplayToolTip(QPoint viewPoint, QPoint globalPoint) {
+    cellTypes_->showToolTip(viewPoint, globalPoint);
+}
+
+// PaintCells takes a colour, as callers with only a colour have it: the barrier colour
+// paints barrier unless it is the open colour too. The pointer paints through the tools,
+// which take the button's value.
+void TfInterface::PaintCells(QPoint imagePoint, TColor color, MapDocument& target) {
+    mapView_->paintSquare(imagePoint, color != openColor, target);
+}
+
+void TfInterface::BrushSizeSelect() {
+    const int index = BrushSize->currentIndex();
+    if (index >= 0 && index < int(std::size(kBrushSizes))) {
+        brushSize = kBrushSizes[index].brushSize;
+    }
+    mapDisplay->setFocus();
+}
+
+void TfInterface::ForegroundMouseDown() {
+    pickColor(openColor, Foreground);
+}
+
+void TfInterface::BackgroundMouseDown() {
+    pickColor(barrierColor, Background);
+}
+
+void TfInterface::pickColor(TColor& color, ColorSwatch* swatch) {
+    const auto picked = dialogs_->pickColor(this);
+    if (!picked) {
+        return;
+    }
+    color = FromQColor(*picked);
+    swatch->setColor(ToQColor(color));
+    if (mapLoaded) {
+        ZoomLevelSelect();
+    }
+}
+
+// While a button is held the stroke is not over yet, so there is nothing to undo.
+void TfInterface::undoShortcutActivated() {
+    if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
+        mapView_->undo();
+    }
+}
+
+void TfInterface::redoShortcutActivated() {
+    if (mapLoaded && isEnabled() && !paintingOpen && !paintingBarrier) {
+        mapView_->redo();
+    }
+}
+
+void TfInterface::cancelShortcutActivated() {
+    mapView_->cancelDrag();
+}
+
+void TfInterface::chooseTool(ToolKind kind) {
+    toolStrip->showTool(kind);
+    mapView_->chooseTool(kind);
+}
+
+// Drawn again at the zoom shown, the place in the view kept; the history stays as it is.
+// Not while a button is held: the left button's value would change within the stroke.
+void TfInterface::toolCellTypesClick() {
+    if (paintingOpen || paintingBarrier) {
+        toolCellTypes->setChecked(mapView_->cellView() == CellView::Types);
+        return;
+    }
+    mapView_->setCellView(toolCellTypes->isChecked() ? CellView::Types : CellView::Barriers);
+    cellTypes_->enablePaintType(mapLoaded);
+    if (mapLoaded) {
+        ZoomLevelSelect();
+    } else {
+        cellTypes_->showCellTypes();
+    }
+}
+
+void TfInterface::PaintTypeSelect() {
+    cellTypes_->takePaintType();
+}
+
 void TfInterface::closeEvent(QCloseEvent* event) {
     event->ignore();
     // While the About box is up the main window takes no input, its close box included.
@@ -403,7 +465,7 @@ void TfInterface::closeEvent(QCloseEvent* event) {
         return;
     }
     Guarded([this, event] {
-        if (confirmUnsavedChanges()) {
+        if (files_->confirmUnsavedChanges()) {
             event->accept();
         }
     })();
@@ -436,8 +498,8 @@ void TfInterface::dropEvent(QDropEvent* event) {
     // Asked and opened once the drop is over, so the source of the drag is not kept waiting
     // on our question.
     QTimer::singleShot(0, this, Guarded([this, path] {
-                           if (isEnabled() && confirmUnsavedChanges()) {
-                               loadFile(path);
+                           if (isEnabled() && files_->confirmUnsavedChanges()) {
+                               files_->loadFile(path);
                            }
                        }));
 }

@@ -36,18 +36,9 @@ void ImageView::imageChanged(const QRect& imageRect) {
     viewport()->update(imageRect.translated(-scrollPosition()));
 }
 
-void ImageView::setOutline(const QRegion& imagePixels) {
-    if (imagePixels == outlined_) {
-        return;
-    }
-    const QRect before = outlined_.boundingRect();
-    outlined_ = imagePixels;
-    // The pixels with a side on the outside.
-    outlineEdge_ =
-        imagePixels.subtracted(imagePixels.translated(1, 0) & imagePixels.translated(-1, 0) &
-                               imagePixels.translated(0, 1) & imagePixels.translated(0, -1));
-    imageChanged(before);
-    imageChanged(outlined_.boundingRect());
+void ImageView::setOverPainter(OverPainter paintOver) {
+    paintOver_ = std::move(paintOver);
+    viewport()->update();
 }
 
 QPoint ImageView::viewToImage(QPoint viewPoint) const {
@@ -81,21 +72,12 @@ void ImageView::paintEvent(QPaintEvent* event) {
             painter.drawImage(picture.topLeft(), *image_, picture.translated(scrollPosition()));
         }
     }
-    if (!outlineEdge_.isEmpty()) {
-        // Dashes of four pixels, fixed to the picture, so they stay put as the outline moves.
-        static const QBrush dashes = [] {
-            QImage tile(8, 8, QImage::Format_RGB32);
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    tile.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-                }
-            }
-            return QBrush(tile);
-        }();
-        painter.setBrushOrigin(-scrollPosition());
-        for (const QRect& part : outlineEdge_.translated(-scrollPosition()) & QRegion(exposed)) {
-            painter.fillRect(part, dashes);
-        }
+    if (paintOver_ && !picture.isEmpty()) {
+        painter.save();
+        painter.setClipRect(picture);
+        painter.translate(-scrollPosition());
+        paintOver_(painter, picture.translated(scrollPosition()));
+        painter.restore();
     }
     // The area beyond the picture.
     const QRegion rest = QRegion(exposed).subtracted(picture);

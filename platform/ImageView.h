@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <QRegion>
+#include <functional>
+
+class QPainter;
 
 namespace tessvale {
 
@@ -25,11 +27,11 @@ public:
     // The owner changed these pixels of the image: only they are drawn again.
     void imageChanged(const QRect& imageRect);
 
-    // An outline over the picture along the inner edge of these image pixels, in two tones
-    // that show on any colour. It is never part of the image; a change repaints only the
-    // old and the new outline's bounds.
-    void setOutline(const QRegion& imagePixels);
-    const QRegion& outline() const { return outlined_; }
+    // Draws over the picture after it at every repaint, never into the image: the painter
+    // works in image pixels, and exposed is the part of the image to draw. The owner asks
+    // for the repaints it needs with imageChanged.
+    using OverPainter = std::function<void(QPainter& painter, const QRect& exposed)>;
+    void setOverPainter(OverPainter paintOver);
 
     // View coordinates to image coordinates: the view point plus the scroll position.
     // Points beyond the picture convert too, negative ones included.
@@ -68,8 +70,7 @@ private:
     bool panning_ = false;
     QPoint panGrip_;          // the image point under the pointer when the middle button went down
     int zoomWheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, short of a step
-    QRegion outlined_;
-    QRegion outlineEdge_;  // the pixels the outline covers
+    OverPainter paintOver_;
 };
 
 }  // namespace tessvale

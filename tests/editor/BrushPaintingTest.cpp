@@ -18,14 +18,14 @@ class BrushPaintingTest : public EditorTest {
 protected:
     // Opens a map of open cells, or of barriers; a map painted before is dropped.
     void openFresh(int width, int height, bool barriers = false) {
-        if (window->hasUnsavedChanges()) {
+        if (window->document.hasUnsavedChanges()) {
             dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
         }
         std::vector<std::uint32_t> types(std::size_t(width) * std::size_t(height),
                                          barriers ? 1 : 0);
         openMap(writeMap("map.gat", width, height, types));
         ASSERT_TRUE(window->mapLoaded);
-        ASSERT_FALSE(window->hasUnsavedChanges());
+        ASSERT_FALSE(window->document.hasUnsavedChanges());
     }
 
     // Types into the box's edit field, as a user who knows the item's first characters.
@@ -154,7 +154,7 @@ TEST_F(BrushPaintingTest, APressPaintsTheBrushFromItsStartCellClippedToTheMap) {
         const auto [changed, count] = Changes(before, window->mapImage);
         EXPECT_EQ(changed, test.pixels);
         EXPECT_EQ(count, test.pixels.width() * test.pixels.height());
-        EXPECT_TRUE(window->hasUnsavedChanges());
+        EXPECT_TRUE(window->document.hasUnsavedChanges());
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(BrushPaintingTest, TheMiddleButtonPaintsNothing) {
     EXPECT_FALSE(window->paintingBarrier);
     release(Qt::MiddleButton, QPoint(5, 3));
     EXPECT_EQ(cells(), Picture(5, "......."));
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 }
 
 TEST_F(BrushPaintingTest, BeforeAMapIsOpenThePointerChangesNothing) {
@@ -270,7 +270,7 @@ TEST_F(BrushPaintingTest, BeforeAMapIsOpenThePointerChangesNothing) {
     move(QPoint(20, 20));  // no button: mouse tracking still reports it
     EXPECT_EQ(status(), before);
     EXPECT_TRUE(window->mapImage.isNull());
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 }
 
 TEST_F(BrushPaintingTest, AColourPickedBeforeOpeningChangesOnlyTheColourAndItsSwatch) {
@@ -399,10 +399,10 @@ TEST_F(BrushPaintingTest, ADragThatTurnsCornersPaintsThePathThePointerTook) {
 TEST_F(BrushPaintingTest, APaintedMapIsEditedAndSavesTheCellsItShows) {
     openFresh(7, 5);
     move(QPoint(3, 3));
-    EXPECT_FALSE(window->hasUnsavedChanges()) << "a move without a button";
+    EXPECT_FALSE(window->document.hasUnsavedChanges()) << "a move without a button";
     choose(window->BrushSize, "2");
     click(Qt::RightButton, QPoint(1, 1));
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     press(Qt::RightButton, QPoint(6, 4));
     move(QPoint(4, 4));
     release(Qt::RightButton, QPoint(4, 4));
@@ -413,7 +413,7 @@ TEST_F(BrushPaintingTest, APaintedMapIsEditedAndSavesTheCellsItShows) {
     const std::string saved = dir.file("saved.gat");
     dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(saved), 1});
     window->mnSave_->trigger();
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     openMap(saved);
     EXPECT_EQ(cells(), painted);
     EXPECT_TRUE(pictureMatchesMap());

@@ -67,7 +67,7 @@ protected:
 
     // Opens a map whose types are given row by row in file order.
     void openTypes(int width, int height, std::vector<std::uint32_t> types) {
-        if (window->hasUnsavedChanges()) {
+        if (window->document.hasUnsavedChanges()) {
             dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
         }
         fileTypes = types;
@@ -87,7 +87,7 @@ protected:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(window->mapDisplay, key, modifiers);
     }
-    bool typesShown() const { return window->document.view() == CellView::Types; }
+    bool typesShown() const { return window->mapView().cellView() == CellView::Types; }
     QToolButton* buttonOf(QAction* action) const {
         return qobject_cast<QToolButton*>(window->toolStrip->widgetForAction(action));
     }
@@ -362,7 +362,7 @@ TEST_F(CellTypesViewTest, EachTypePaintedSavesItsLowestByteAndKeepsTheOthers) {
     click(Qt::RightButton, QPoint(6, 1));
     // The menu left every window key working.
     key(Qt::Key_F);
-    EXPECT_EQ(window->currentTool(), ToolKind::Fill);
+    EXPECT_EQ(window->mapView().currentTool(), ToolKind::Fill);
     EXPECT_TRUE(pictureShowsTypes());
 
     std::vector<std::uint32_t> expected = all;
@@ -418,7 +418,7 @@ TEST_F(CellTypesViewTest, TypePaintsAreUndoneAndRedoneExactlyWithTheLegend) {
         EXPECT_TRUE(pictureShowsTypes());
     }
     EXPECT_EQ(types(), start);
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     for (std::size_t i = 1; i < states.size(); ++i) {
         key(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(types(), states[i]) << "redo to " << i;

@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "CellTypesPanel.h"
 #include "Dialogs.h"
+#include "FileCommands.h"
 #include "GatBytes.h"
 #include "ImageView.h"
+#include "MapView.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 #include "TessvaleApplication.h"
+#include "ToolStrip.h"
 #include "uInterface.h"
 
 namespace tessvale::testing {

@@ -349,7 +349,7 @@ TEST_F(MainWindowTest, EveryBoxShowsItsTextAsTyped) {
         shown << label->text();
     };
     AnswerNextDialog<QMessageBox>(note);  // the file is cut short
-    window->loadFile(QString::fromStdString(dir.file(name)));
+    window->fileCommands().loadFile(QString::fromStdString(dir.file(name)));
     window->PaintCells(QPoint(0, 0), window->barrierColor, window->document);
     AnswerNextDialog<QMessageBox>(note);  // unsaved changes; closing the box cancels
     window->mnExitClick();
@@ -371,7 +371,7 @@ protected:
         openMap(Fixture("v0102.gat"));
         press(Qt::RightButton, QPoint(0, 1));  // picture row 1 is map row 0
         release(Qt::RightButton, QPoint(0, 1));
-        ASSERT_TRUE(window->hasUnsavedChanges());
+        ASSERT_TRUE(window->document.hasUnsavedChanges());
         dialogs->openRequests.clear();
     }
     const QString question = "The map v0102.gat has unsaved changes. Save them first?";
@@ -388,14 +388,14 @@ TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
     dialogs->saveAnswers.push_back(std::nullopt);
     window->mnOpen_->trigger();
     EXPECT_TRUE(dialogs->openRequests.empty());
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
 
     dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
     dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("kept.gat")), 1});
     openMap(Fixture("v0103.gat"));
     EXPECT_TRUE(LoadTile(dir.file("kept.gat"), 0, 0).blocked) << "the painted cell was saved";
     EXPECT_EQ(window->map().name, "v0103.gat");
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 
     // No edits since the open: no question.
     openMap(Fixture("v0102.gat"));
@@ -522,9 +522,9 @@ TEST_F(MainWindowTest, RealColourDialogQuestionAndMessageBox) {
     EXPECT_EQ(window->Foreground->color(), QColor(10, 20, 30));
 
     // Unsaved edits, then Exit: the question, answered Discard, closes the window.
-    window->loadFile(QString::fromStdString(writeMap("m.gat", 2, 2)));
+    window->fileCommands().loadFile(QString::fromStdString(writeMap("m.gat", 2, 2)));
     window->PaintCells(QPoint(1, 1), window->barrierColor, window->document);
-    ASSERT_TRUE(window->hasUnsavedChanges());
+    ASSERT_TRUE(window->document.hasUnsavedChanges());
     QString question;
     AnswerNextDialog<QMessageBox>([&question](QMessageBox* box) {
         question = box->text();

@@ -43,7 +43,7 @@ protected:
 
     // Opens a map drawn as a picture; a map painted before is dropped.
     void openPicture(const Picture& picture) {
-        if (window->hasUnsavedChanges()) {
+        if (window->document.hasUnsavedChanges()) {
             dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
         }
         path = writeMap("map.gat", int(picture[0].size()), int(picture.size()), TypesOf(picture));
@@ -199,7 +199,7 @@ TEST_F(PaintToolsTest, FillingARegionWithTheValueItHasChangesNothingAndMakesNoSt
     release(Qt::LeftButton, QPoint(6, 1));
     EXPECT_EQ(cells(), kWalledRooms);
     EXPECT_EQ(steps(), 0u);
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 }
 
 TEST_F(PaintToolsTest, ShiftPressDrawsALineFromTheLastCellPaintedAndGoesOnAsAStroke) {
@@ -224,14 +224,14 @@ TEST_F(PaintToolsTest, EscapeDropsALineOrRectangleBeingDragged) {
         key(tool);
         press(Qt::RightButton, QPoint(1, 1));
         move(QPoint(6, 4));
-        EXPECT_FALSE(window->mapDisplay->outline().isEmpty());
+        EXPECT_FALSE(window->mapView().previewRegion().isEmpty());
         key(Qt::Key_Escape);
         EXPECT_FALSE(window->paintingBarrier);
         move(QPoint(7, 5));
         release(Qt::RightButton, QPoint(7, 5));
         EXPECT_EQ(cells(), Picture(6, "........"));
         EXPECT_EQ(steps(), 0u);
-        EXPECT_FALSE(window->hasUnsavedChanges());
+        EXPECT_FALSE(window->document.hasUnsavedChanges());
         // The next drag paints again.
         drag(Qt::RightButton, QPoint(1, 1), {}, QPoint(1, 2));
         EXPECT_EQ(steps(), 1u);
@@ -276,7 +276,7 @@ TEST_F(PaintToolsTest, EveryToolsStrokeIsOneStepForUndoAndRedo) {
         EXPECT_EQ(cells(), states[i - 1]) << "undo to " << i - 1;
         EXPECT_TRUE(pictureMatchesMap());
     }
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     for (std::size_t i = 1; i < states.size(); ++i) {
         key(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(cells(), states[i]) << "redo to " << i;
@@ -390,7 +390,7 @@ TEST_F(PaintToolsTest, TheStripAndTheKeysChooseTheToolOnceAMapIsOpen) {
     ASSERT_NE(strip, nullptr);
     EXPECT_FALSE(strip->isEnabled());
     key(Qt::Key_L);
-    EXPECT_EQ(window->currentTool(), ToolKind::Brush) << "no map open";
+    EXPECT_EQ(window->mapView().currentTool(), ToolKind::Brush) << "no map open";
 
     openFresh(8, 6);
     EXPECT_TRUE(strip->isEnabled());
@@ -405,23 +405,23 @@ TEST_F(PaintToolsTest, TheStripAndTheKeysChooseTheToolOnceAMapIsOpen) {
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         key(tool.key);
-        EXPECT_EQ(window->currentTool(), tool.kind);
+        EXPECT_EQ(window->mapView().currentTool(), tool.kind);
         EXPECT_TRUE(tool.action->isChecked());
         EXPECT_EQ(viewSurface()->cursor().shape(), tool.pointer);
         window->setFocus();
         QTest::keyClick(window.get(), Qt::Key_B);
-        EXPECT_EQ(window->currentTool(), ToolKind::Brush);
+        EXPECT_EQ(window->mapView().currentTool(), ToolKind::Brush);
         window->mapDisplay->setFocus();
     }
     // The buttons.
     for (const auto& tool : tools) {
         QTest::mouseClick(buttonOf(tool.action), Qt::LeftButton);
-        EXPECT_EQ(window->currentTool(), tool.kind) << tool.name;
+        EXPECT_EQ(window->mapView().currentTool(), tool.kind) << tool.name;
     }
     // The tool stays chosen across opens.
     key(Qt::Key_R);
     openFresh(5, 5);
-    EXPECT_EQ(window->currentTool(), ToolKind::Rectangle);
+    EXPECT_EQ(window->mapView().currentTool(), ToolKind::Rectangle);
     EXPECT_TRUE(window->toolRectangle->isChecked());
 }
 
@@ -434,7 +434,7 @@ TEST_F(PaintToolsTest, TheKeysDoNotActWhileAComboBoxsEditFieldHasTheFocus) {
         ASSERT_TRUE(field->hasFocus());
         for (const Qt::Key letter : {Qt::Key_B, Qt::Key_R, Qt::Key_F}) {
             QTest::keyClick(field, letter);
-            EXPECT_EQ(window->currentTool(), ToolKind::Line);
+            EXPECT_EQ(window->mapView().currentTool(), ToolKind::Line);
         }
     }
     // Typing there still chooses items.
@@ -488,7 +488,7 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(window->currentTool(), ToolKind::Fill);
+    EXPECT_EQ(window->mapView().currentTool(), ToolKind::Fill);
 }
 
 // The squares of a diagonal line are drawn into the picture one by one, not as the whole
@@ -530,7 +530,7 @@ TEST_F(PaintToolsTest, ThePreviewOutlinesTheCellsAPressWouldPaintOverTheViewOnly
     const QImage picture = window->mapImage.copy();
 
     move(QPoint(9, 4));  // cell (4, 2)
-    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(8, 4, 6, 6)));
+    EXPECT_EQ(window->mapView().previewRegion(), QRegion(QRect(8, 4, 6, 6)));
     EXPECT_TRUE(pictureMatchesMap());
     EXPECT_EQ(window->mapImage, picture);
     // On screen the outline shows, in a tone unlike the open cells under it.
@@ -544,7 +544,7 @@ TEST_F(PaintToolsTest, ThePreviewOutlinesTheCellsAPressWouldPaintOverTheViewOnly
     PaintWatcher watcher(viewSurface());
     move(QPoint(15, 10));  // cell (7, 5)
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(14, 10, 6, 6)));
+    EXPECT_EQ(window->mapView().previewRegion(), QRegion(QRect(14, 10, 6, 6)));
     EXPECT_FALSE(watcher.painted.isEmpty());
     EXPECT_TRUE(
         watcher.painted.subtracted(QRegion(QRect(8, 4, 6, 6)) + QRect(14, 10, 6, 6)).isEmpty())
@@ -554,28 +554,28 @@ TEST_F(PaintToolsTest, ThePreviewOutlinesTheCellsAPressWouldPaintOverTheViewOnly
 
     // Beyond the picture, and once the pointer has left the view, there is none.
     move(QPoint(200, 200));
-    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+    EXPECT_TRUE(window->mapView().previewRegion().isEmpty());
     move(QPoint(15, 10));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(viewSurface(), &leave);
-    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+    EXPECT_TRUE(window->mapView().previewRegion().isEmpty());
 
     // A rectangle and a line show the shape being dragged; a fill shows nothing.
     key(Qt::Key_R);
     press(Qt::RightButton, QPoint(3, 3));
     move(QPoint(10, 7));
-    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(2, 2, 10, 6)));
+    EXPECT_EQ(window->mapView().previewRegion(), QRegion(QRect(2, 2, 10, 6)));
     release(Qt::RightButton, QPoint(10, 7));
     key(Qt::Key_L);
     chooseBrushSize("1");
     window->mapDisplay->setFocus();
     press(Qt::RightButton, QPoint(21, 3));
     move(QPoint(21, 11));
-    EXPECT_EQ(window->mapDisplay->outline(), QRegion(QRect(20, 2, 2, 10)));
+    EXPECT_EQ(window->mapView().previewRegion(), QRegion(QRect(20, 2, 2, 10)));
     release(Qt::RightButton, QPoint(21, 11));
     key(Qt::Key_F);
     move(QPoint(30, 20));
-    EXPECT_TRUE(window->mapDisplay->outline().isEmpty());
+    EXPECT_TRUE(window->mapView().previewRegion().isEmpty());
     EXPECT_TRUE(pictureMatchesMap());
 }
 

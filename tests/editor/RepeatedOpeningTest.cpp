@@ -57,7 +57,7 @@ protected:
         const Qt::MouseButton button = cycle % 2 == 0 ? Qt::RightButton : Qt::LeftButton;
         press(button, QPoint(5, 5));
         release(button, QPoint(5, 5));
-        ASSERT_TRUE(window->hasUnsavedChanges());
+        ASSERT_TRUE(window->document.hasUnsavedChanges());
     }
 
     static constexpr const char* kName = "map.gat";
@@ -88,7 +88,7 @@ TEST_F(RepeatedOpeningTest, CyclesThroughTheRealFileDialogsHoldNoMoreMemory) {
         paint(cycle);
         AnswerWithMapName();
         window->mnSave_->trigger();
-        ASSERT_FALSE(window->hasUnsavedChanges()) << "cycle " << cycle << " saved nothing";
+        ASSERT_FALSE(window->document.hasUnsavedChanges()) << "cycle " << cycle << " saved nothing";
     });
     EXPECT_LT(growth, 1024) << "bytes a cycle";
 }
@@ -103,7 +103,7 @@ TEST_F(RepeatedOpeningTest, CyclesOfOpenPaintAndSaveHoldNoMoreMemory) {
         paint(cycle);
         dialogs->saveAnswers.push_back(FileChoice{path, 1});
         window->mnSave_->trigger();
-        ASSERT_FALSE(window->hasUnsavedChanges()) << "cycle " << cycle << " saved nothing";
+        ASSERT_FALSE(window->document.hasUnsavedChanges()) << "cycle " << cycle << " saved nothing";
         // What the scripted dialogs record of each request would grow, not the editor.
         dialogs->openRequests.clear();
         dialogs->saveRequests.clear();

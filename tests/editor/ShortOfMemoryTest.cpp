@@ -96,20 +96,22 @@ TEST_F(ShortOfMemoryTest, AnOpenThatFailsAndCannotDrawTheOldMapAgainGoesOnAsBefo
     openMap(writeMap("old.gat", 30, 20, {1, 0, 0, 1}));
     press(Qt::RightButton, QPoint(2, 2));
     release(Qt::RightButton, QPoint(2, 2));
-    ASSERT_TRUE(window->hasUnsavedChanges());
+    ASSERT_TRUE(window->document.hasUnsavedChanges());
     const std::string next = writeMap("new.gat", 50, 40);
 
     int checks = 0;
     SetAvailableMemoryForTesting([&checks]() -> std::uint64_t {
         return checks++ == 0 ? std::uint64_t(1) << 30 : 0;  // the grid, then nothing
     });
-    Guarded([&] { window->loadFile(QString::fromStdString(next)); })();  // as a handler runs
+    Guarded([&] {
+        window->fileCommands().loadFile(QString::fromStdString(next));
+    })();  // as a handler runs
     SetAvailableMemoryForTesting(nullptr);
 
     EXPECT_EQ(errors, QStringList{"Out of memory."});
     EXPECT_EQ(window->map().name, "old.gat");
     EXPECT_EQ(window->map().width, 30);
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     EXPECT_TRUE(window->document.canUndo());
     EXPECT_TRUE(window->mapImage.isNull());
     EXPECT_EQ(window->statusBar->panelText(0), "old.gat | 30 x 20");

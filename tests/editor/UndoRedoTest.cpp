@@ -127,19 +127,19 @@ TEST_F(UndoRedoTest, ASaveDuringADragSavesWhatIsShownAndTheSavedStateFollowsIt) 
     press(Qt::RightButton, QPoint(2, 3));
     move(QPoint(12, 3));
     const std::string during = savedBytesPath("during.gat");
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     EXPECT_TRUE(fileHoldsTheMap(during));
     move(QPoint(12, 15));
     release(Qt::RightButton, QPoint(12, 15));
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     EXPECT_FALSE(fileHoldsTheMap(during));
 
     undo();
     EXPECT_TRUE(fileHoldsTheMap(during)) << "the part after the save was its own step";
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     undo();
     EXPECT_FALSE(fileHoldsTheMap(during));
-    EXPECT_TRUE(window->hasUnsavedChanges()) << "the file holds the drag's first part";
+    EXPECT_TRUE(window->document.hasUnsavedChanges()) << "the file holds the drag's first part";
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -197,17 +197,17 @@ TEST_F(UndoRedoTest, UndoRepaintsOnlyTheCellsItChanged) {
 
 TEST_F(UndoRedoTest, UndoingBackToTheOpenedMapLeavesNothingUnsaved) {
     drag(Qt::RightButton, QPoint(3, 3), QPoint(9, 9));
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     undo();
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     redo();
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     savedBytesPath("saved.gat");
-    EXPECT_FALSE(window->hasUnsavedChanges()) << "a save marks the state saved";
+    EXPECT_FALSE(window->document.hasUnsavedChanges()) << "a save marks the state saved";
     undo();
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
     redo();
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 
     // A save keeps the history; back at the saved state, Exit asks nothing.
     undo();
@@ -230,7 +230,7 @@ TEST_F(UndoRedoTest, AnOpenClearsTheHistoryAndAFailedOneKeepsIt) {
     const auto opened = flags();
     undo();
     EXPECT_EQ(flags(), opened);
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
 }
 
 TEST_F(UndoRedoTest, TheKeysDoNothingWhileAButtonIsHeldOrTheAboutBoxIsUp) {

@@ -95,10 +95,10 @@ TEST_F(WindowKeysTest, CtrlSAfterAnOpenWritesTheMapsOwnFileWithNoDialog) {
     const std::string file = openFresh("a.gat", 4, 3);
     paintBarrier(1, 0);
     paintBarrier(3, 2);
-    ASSERT_TRUE(window->hasUnsavedChanges());
+    ASSERT_TRUE(window->document.hasUnsavedChanges());
     key(Qt::Key_S);
     EXPECT_EQ(ReadBytes(file), BytesWithBarriers(4, 3, {{1, 0}, {3, 2}}));
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     EXPECT_TRUE(dialogs->saveRequests.empty());
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.gat"}) << "nothing left behind";
@@ -109,7 +109,7 @@ TEST_F(WindowKeysTest, CtrlSAfterAnOpenWritesTheMapsOwnFileWithNoDialog) {
     std::filesystem::create_directory(file);
     key(Qt::Key_S);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_TRUE(window->hasUnsavedChanges());
+    EXPECT_TRUE(window->document.hasUnsavedChanges());
 }
 
 // Save... under a new name: the window follows the file, its name everywhere and Ctrl+S.
@@ -292,7 +292,7 @@ TEST_F(WindowKeysTest, TheRealSaveDialogAndTheReplaceQuestion) {
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         EXPECT_NE(name, nullptr) << "the dialog's name field";
         seen.push_back(
-            {dialog->directory().absolutePath(), name ? name->text() : QString(), {}, {}});
+            {dialog->directory().absolutePath(), name ? name->text() : QString(), {}, {}, 0});
         return name;
     };
     // The user clicks the file in the dialog's list, then Save.
@@ -467,7 +467,7 @@ TEST_F(WindowKeysTest, MiddleButtonDragPansWithoutPainting) {
     EXPECT_EQ(scroll(), QPoint(150, 130)) << "released, the view stays";
 
     EXPECT_EQ(window->mapImage, picture);
-    EXPECT_FALSE(window->hasUnsavedChanges());
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
     EXPECT_EQ(window->document.history().toUndo(), nullptr) << "no stroke";
     EXPECT_TRUE(errors.isEmpty());
 }

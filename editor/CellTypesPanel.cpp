@@ -1,0 +1,211 @@
+#include "CellTypesPanel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolTip>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "CellTypeColours.h"
+#include "ImageView.h"
+#include "LegendPanel.h"
+#include "MapView.h"
+#include "PanelStatusBar.h"
+#include "uInterface.h"
+
+namespace tessvale {
+namespace {
+
+// The types the left button can paint; 1 is the right button's.
+constexpr std::uint8_t kPaintTypes[] = {0, 2, 3, 4, 5, 6};
+
+// Decimal up to 255; above, the bytes in hex tell more than a ten-digit number.
+QString TypeText(std::uint32_t type) {
+    if (type <= 255) {
+        return QString::number(type);
+    }
+    return "0x" + QString("%1").arg(type, 8, 16, QChar('0')).toUpper();
+}
+
+QString ClassValueText(std::uint8_t cellClass) {
+    return cellClass == kUnknownCellClass ? QString("other") : QString::number(cellClass);
+}
+
+// The shortest text that reads back as the same float.
+QString HeightText(std::uint32_t bits) {
+    float height;
+    std::memcpy(&height, &bits, sizeof height);
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, height).ptr;
+    return QString::fromLatin1(text, int(end - text));
+}
+
+// A square of the type's colour, with its number on the strip's button.
+QIcon TypeSwatch(QRgb colour, std::uint8_t type, bool numbered) {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        const int inset = size / 16;
+        const QRect square(inset, inset, size - 2 * inset - 1, size - 2 * inset - 1);
+        painter.fillRect(square, QColor::fromRgb(colour));
+        painter.setPen(Qt::black);
+        painter.drawRect(square);
+        if (numbered) {
+            QFont font = painter.font();
+            font.setPixelSize(size * 11 / 16);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(qGray(colour) < 128 ? Qt::white : Qt::black);
+            painter.drawText(square, Qt::AlignCenter, QString::number(type));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+CellTypesPanel::CellTypesPanel(TfInterface& window) : window_(window) {
+    auto* types = new QMenu("Paint type", &window);
+    types->setObjectName("PaintTypeMenu");
+    items_ = new QActionGroup(types);
+    for (const std::uint8_t type : kPaintTypes) {
+        QAction* item =
+            types->addAction(QString("&%1 %2").arg(int(type)).arg(CellClassAt(type).meaning));
+        item->setCheckable(true);
+        item->setChecked(type == window.paintType);
+        item->setData(type);
+        items_->addAction(item);
+    }
+    paintType_ = types->menuAction();
+    paintType_->setObjectName("PaintType");
+
+    // Over the view's surface, so it is never part of the picture.
+    legend_ = new LegendPanel("Cell types", window.mapView().widget()->viewport());
+    legend_->setObjectName("typeLegend");
+    legend_->hide();
+
+    // Empty it keeps its width; a long type widens it.
+    PanelStatusBar* status = window.statusBar;
+    status->setPanelLeastWidth(2, status->panel(2)->minimumWidth());
+    showPaintType();
+}
+
+bool CellTypesPanel::typesShown() const {
+    return window_.mapView().cellView() == CellView::Types;
+}
+
+void CellTypesPanel::enablePaintType(bool mapControls) {
+    paintType_->setEnabled(mapControls && typesShown());
+}
+
+void CellTypesPanel::takePaintType() {
+    for (const QAction* item : items_->actions()) {
+        if (item->isChecked()) {
+            window_.paintType = std::uint8_t(item->data().toUInt());
+        }
+    }
+    showPaintType();
+}
+
+// Type 0 is drawn in the open colour, so it follows every colour change. Icons are made anew
+// only when they change: each new one would leave its pixmaps in Qt's cache.
+void CellTypesPanel::showPaintType() {
+    const TColor openColor = window_.openColor;
+    const std::uint8_t paintType = window_.paintType;
+    const std::uint64_t shown = std::uint64_t(openColor) << 8 | paintType;
+    if (shown == paintTypeIconsFor_) {
+        return;
+    }
+    const bool openChanged = paintTypeIconsFor_ >> 8 != openColor;
+    paintTypeIconsFor_ = shown;
+    const Palette palette = CellTypesPalette(openColor, window_.barrierColor);
+    for (QAction* item : items_->actions()) {
+        const auto type = std::uint8_t(item->data().toUInt());
+        if (item->icon().isNull() || (type == 0 && openChanged)) {
+            item->setIcon(TypeSwatch(palette.colourOf(type), type, false));
+        }
+    }
+    paintType_->setIcon(TypeSwatch(palette.colourOf(paintType), paintType, true));
+    paintType_->setToolTip(
+        QString("Paint type: %1 %2").arg(int(paintType)).arg(CellClassAt(paintType).meaning));
+}
+
+void CellTypesPanel::showCellTypes() {
+    const bool on = typesShown();
+    window_.toolCellTypes->setChecked(on);
+    legend_->setVisible(on && window_.mapLoaded);
+    showPaintType();
+    cellTypesChanged();
+}
+
+// The document keeps the counts, so this costs a line of text a type.
+void CellTypesPanel::cellTypesChanged() {
+    if (typesShown()) {
+        const Palette palette = window_.mapView().palette();
+        const auto& counts = window_.document.typeCounts();
+        std::vector<LegendPanel::Row> rows;
+        for (std::uint8_t c = 0; c < kCellClassCount; ++c) {
+            if (counts[c] > 0) {
+                rows.push_back({QColor::fromRgb(palette.colourOf(c)), ClassValueText(c),
+                                QString::fromLatin1(CellClassAt(c).meaning),
+                                QString::number(counts[c])});
+            }
+        }
+        legend_->setRows(rows);
+    }
+    if (typesPointer_) {
+        showTypeUnderPointer(*typesPointer_);
+    }
+}
+
+void CellTypesPanel::showTypeUnderPointer(QPoint viewPoint) {
+    typesPointer_ = viewPoint;
+    const auto cell = typesCellAt(viewPoint);
+    window_.statusBar->setPanelText(2, cell ? TypeText(window_.document.typeAt(*cell)) : QString());
+}
+
+void CellTypesPanel::pointerLeft() {
+    typesPointer_.reset();
+    window_.statusBar->setPanelText(2, QString());
+}
+
+void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
+    const auto cell = typesCellAt(viewPoint);
+    if (!cell) {
+        QToolTip::hideText();
+        return;
+    }
+    const std::uint32_t type = window_.document.typeAt(*cell);
+    QStringList heights;
+    for (const std::uint32_t value : window_.document.valuesAt(*cell)) {
+        heights << HeightText(value);
+    }
+    const QString text = QString("Column %1, row %2\nType %3: %4\nHeights: %5")
+                             .arg(cell->x())
+                             .arg(cell->y())
+                             .arg(TypeText(type))
+                             .arg(QString::fromLatin1(CellClassAt(CellClassOf(type)).meaning))
+                             .arg(heights.join(", "));
+    // Gone as soon as the pointer leaves the cell.
+    const MapView& view = window_.mapView();
+    QToolTip::showText(globalPoint, text, view.widget()->viewport(), view.viewRectOf(*cell));
+}
+
+// The map cell (picture column and row) under a view point in the types view; none beyond the
+// picture or in the two-colour view.
+std::optional<QPoint> CellTypesPanel::typesCellAt(QPoint viewPoint) const {
+    if (!typesShown()) {
+        return std::nullopt;
+    }
+    return window_.mapView().mapCellAt(viewPoint);
+}
+
+}  // namespace tessvale

@@ -1,0 +1,416 @@
+#include "MapView.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "BusyCursor.h"
+#include "CellTypeColours.h"
+#include "Choices.h"
+#include "DropDownBox.h"
+#include "ImageView.h"
+#include "MapDocument.h"
+#include "MapPicture.h"
+#include "OnFailure.h"
+#include "PanelStatusBar.h"
+#include "PreviewOutline.h"
+#include "tools/PaintTool.h"
+#include "tools/ToolBox.h"
+#include "uInterface.h"
+
+namespace tessvale {
+
+MapView::MapView(TfInterface& window, QWidget* parent)
+    : window_(window),
+      view_(new ImageView(parent)),
+      tools_(std::make_unique<ToolBox>(window.document, window.brushSize)) {
+    view_->setObjectName("mapDisplay");
+    view_->setOverPainter(
+        [this](QPainter& painter, const QRect& exposed) { paintOverlays(painter, exposed); });
+    window.document.setPaintedHandler([this](const QRect& cells) { painted_.add(cells); });
+    preview_ = &addOverlay(std::make_unique<PreviewOutline>());
+}
+
+MapView::~MapView() = default;
+
+CellView MapView::cellView() const {
+    return window_.document.view();
+}
+
+void MapView::setCellView(CellView view) {
+    window_.document.setView(view);
+}
+
+Palette MapView::palette() const {
+    return cellView() == CellView::Types
+               ? CellTypesPalette(window_.openColor, window_.barrierColor)
+               : TwoColourPalette(window_.openColor, window_.barrierColor);
+}
+
+QImage MapView::renderPicture() const {
+    const MapDocument& document = window_.document;
+    return RenderPicture(document.cells().data(), document.width(), document.height(), window_.zoom,
+                         palette());
+}
+
+void MapView::showPicture() {
+    const BusyCursor busy;
+    const MapDocument& document = window_.document;
+    QImage& picture = window_.mapImage;
+    const std::int64_t zoom = window_.zoom;
+    const bool sameSize = !picture.isNull() && picture.isDetached() &&
+                          std::int64_t(picture.width()) == zoom * document.width() &&
+                          std::int64_t(picture.height()) == zoom * document.height();
+    if (sameSize) {
+        // A colour change: drawn over in place, which needs no second picture in memory.
+        DrawPicture(document.cells().data(), document.width(), document.height(), int(zoom),
+                    palette(), picture);
+    } else {
+        // The old picture goes first, so a new one never needs the memory of both. If the
+        // new one cannot be made, the caller puts a picture back.
+        picture = QImage();
+        view_->setImage(&picture);
+        picture = renderPicture();
+    }
+    view_->setImage(&picture);
+    overlaysFollowZoom();
+    if (pictureShown_) {
+        pictureShown_();
+    }
+}
+
+void MapView::setPictureShownHandler(std::function<void()> handler) {
+    pictureShown_ = std::move(handler);
+}
+
+void MapView::showPictureAfterFailure() noexcept {
+    try {
+        QImage& picture = window_.mapImage;
+        try {
+            picture = renderPicture();
+        } catch (...) {
+            picture = QImage();
+        }
+        view_->setImage(&picture);
+        overlaysFollowZoom();
+        if (pictureShown_) {
+            pictureShown_();
+        }
+    } catch (...) {
+        // Out of memory for a line of text: the picture, if any, is what it is.
+    }
+}
+
+void MapView::showZoomKeeping(QPoint viewPoint) {
+    const int index = window_.ZoomLevel->currentIndex();
+    const int previousZoom = window_.zoom;
+    const QPoint previousScroll = view_->scrollPosition();
+    OnFailure restore([this, previousZoom, previousScroll] {
+        window_.zoom = previousZoom;
+        showPictureAfterFailure();
+        view_->setScrollPosition(previousScroll);
+    });
+    // Before the first map there is no zoom, nor a cell to keep.
+    const QPoint kept = previousZoom > 0 ? cellAt(viewPoint) : QPoint();
+    if (index >= 0 && index < int(std::size(kZoomLevels))) {
+        window_.zoom = kZoomLevels[index].zoom;
+    }
+    showPicture();
+    const int zoom = window_.zoom;
+    if (previousZoom > 0 && zoom != previousZoom) {
+        // The middle of the cell comes to viewPoint.
+        view_->setScrollPosition(kept * zoom + QPoint(zoom / 2, zoom / 2) - viewPoint);
+    }
+    // The outline follows to the cells now under the pointer.
+    refreshPreview();
+    view_->setFocus();
+}
+
+void MapView::stepZoom(int steps, QPoint viewPoint) {
+    const int current = IndexOf(kZoomLevels, &ZoomChoice::zoom, window_.zoom);
+    chooseZoomAt(std::clamp(current + steps, 0, int(std::size(kZoomLevels)) - 1), viewPoint);
+}
+
+void MapView::chooseZoomAt(int index, QPoint viewPoint) {
+    if (!window_.mapLoaded || !window_.ZoomLevel->isEnabled() ||
+        index == IndexOf(kZoomLevels, &ZoomChoice::zoom, window_.zoom)) {
+        return;
+    }
+    window_.ZoomLevel->setCurrentIndex(index);
+    showZoomKeeping(viewPoint);
+}
+
+QPoint MapView::centre() const {
+    return view_->viewport()->rect().center();
+}
+
+QPoint MapView::cellAt(QPoint viewPoint) const {
+    const QPoint p = view_->viewToImage(viewPoint);
+    return {p.x() / window_.zoom, p.y() / window_.zoom};
+}
+
+std::optional<QPoint> MapView::mapCellAt(QPoint viewPoint) const {
+    if (!window_.mapLoaded || window_.zoom <= 0) {
+        return std::nullopt;
+    }
+    const QPoint p = view_->viewToImage(viewPoint);
+    if (p.x() < 0 || p.y() < 0) {
+        return std::nullopt;
+    }
+    const QPoint cell = cellAt(viewPoint);
+    if (cell.x() >= window_.document.width() || cell.y() >= window_.document.height()) {
+        return std::nullopt;
+    }
+    return cell;
+}
+
+QRect MapView::viewRectOf(QPoint cell) const {
+    const int zoom = window_.zoom;
+    return {cell * zoom - view_->scrollPosition(), QSize(zoom, zoom)};
+}
+
+bool MapView::painting() const {
+    return window_.paintingOpen || window_.paintingBarrier;
+}
+
+// The button decides what is painted, whatever the colours look like: the right button a
+// wall, the left one open ground, or in the types view the type chosen to paint.
+PaintValue MapView::paintValueOf(Qt::MouseButton button) const {
+    if (button == Qt::RightButton) {
+        return PaintValue{1};
+    }
+    return PaintValue{cellView() == CellView::Types ? window_.paintType : std::uint8_t(0)};
+}
+
+void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers) {
+    if (!window_.mapLoaded || (button != Qt::LeftButton && button != Qt::RightButton)) {
+        return;
+    }
+    if (!window_.document.strokeInProgress()) {
+        window_.document.beginStroke();
+    }
+    (button == Qt::LeftButton ? window_.paintingOpen : window_.paintingBarrier) = true;
+    tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
+    showPaintedCells();
+    showPreview(viewPoint);
+}
+
+void MapView::move(QPoint viewPoint) {
+    if (!window_.mapLoaded) {
+        return;
+    }
+    const QPoint cell = cellAt(viewPoint);
+    // Capped at the width and the height themselves, with no lower cap: beyond the
+    // picture's right or bottom edge the panel shows the map's size.
+    window_.statusBar->setPanelText(1, QString("%1,%2")
+                                           .arg(std::min(window_.document.width(), cell.x()))
+                                           .arg(std::min(window_.document.height(), cell.y())));
+    if (painting()) {
+        // With both buttons held, the drag paints open.
+        tools_->current().move(
+            cell, paintValueOf(window_.paintingOpen ? Qt::LeftButton : Qt::RightButton));
+        showPaintedCells();
+    }
+    showPreview(viewPoint);
+}
+
+// Any release ends the stroke, whichever button it comes from; a tool that paints at the
+// release paints up to the release's cell.
+void MapView::release(QPoint viewPoint) {
+    const bool wasPainting = painting();
+    window_.paintingOpen = false;
+    window_.paintingBarrier = false;
+    if (window_.mapLoaded && wasPainting) {
+        tools_->current().release(cellAt(viewPoint));
+    }
+    endPainting();
+    showPreview(viewPoint);
+}
+
+void MapView::pointerLeft() {
+    if (!tools_->current().dragging()) {
+        preview_->setCells(QRegion());
+    }
+}
+
+void MapView::cancelDrag() {
+    if (painting() && tools_->current().cancel()) {
+        window_.paintingOpen = false;
+        window_.paintingBarrier = false;
+        endPainting();
+        refreshPreview();
+    }
+}
+
+bool MapView::strokeInProgress() const {
+    return window_.document.strokeInProgress();
+}
+
+void MapView::chooseTool(ToolKind kind) {
+    if (kind == tools_->currentKind()) {
+        return;
+    }
+    if (painting()) {
+        tools_->current().cancel();
+        window_.paintingOpen = false;
+        window_.paintingBarrier = false;
+        endPainting();
+    }
+    tools_->choose(kind);
+    view_->viewport()->setCursor(tools_->current().cursorShape());
+    refreshPreview();
+}
+
+ToolKind MapView::currentTool() const {
+    return tools_->currentKind();
+}
+
+void MapView::mapOpened() {
+    tools_->mapChanged();
+    preview_->setCells(QRegion());
+}
+
+void MapView::paintSquare(QPoint imagePoint, bool blocked, MapDocument& target) {
+    const std::int32_t width = target.width(), height = target.height();
+    // A map with no cells has no start cell: there is nothing to paint.
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // The brush grows right and down in the picture from the start cell, clipped to the map.
+    const int zoom = window_.zoom, brush = window_.brushSize;
+    const int c = std::clamp(imagePoint.x() / zoom, 0, width - 1);
+    const int r = std::clamp(imagePoint.y() / zoom, 0, height - 1);
+    target.paintBlock(QRect(c, r, brush, brush), blocked);
+    showPaintedCells();
+}
+
+// While a button is held the stroke is not over yet, so there is nothing to undo; the window
+// asks only between strokes.
+void MapView::undo() {
+    showChanges(window_.document.undo());
+    refreshPreview();
+}
+
+void MapView::redo() {
+    showChanges(window_.document.redo());
+    refreshPreview();
+}
+
+void MapView::setEditsShownHandler(std::function<void()> handler) {
+    editsShown_ = std::move(handler);
+}
+
+// The panels follow once the stroke is over: following every step of a drag would cost more
+// than the step.
+void MapView::endPainting() {
+    showPaintedCells();
+    window_.document.endStroke();
+    if (editsShown_) {
+        editsShown_();
+    }
+}
+
+// The blocks the document told of since the picture last followed, drawn together once an
+// event's painting is done.
+void MapView::showPaintedCells() {
+    const PaintedBlocks::Drawing drawing = painted_.take();
+    redraw(drawing.bounds, drawing.blocks);
+}
+
+// The cells of an undo or a redo: scattered runs, a maze's say, are drawn as their rows' span.
+void MapView::showChanges(const ChangedCells& changed) {
+    if (editsShown_) {
+        editsShown_();
+    }
+    std::vector<QRect> runs;
+    if (!changed.runs.empty() && changed.runs.size() <= std::size_t(changed.bounds.height()) * 4) {
+        runs.reserve(changed.runs.size());
+        for (const CellRun& run : changed.runs) {
+            runs.emplace_back(run.column, run.row, run.length, 1);
+        }
+    }
+    redraw(changed.bounds, runs);
+}
+
+void MapView::redraw(const QRect& bounds, const std::vector<QRect>& pieces) {
+    QImage& picture = window_.mapImage;
+    if (picture.isNull() || bounds.isEmpty()) {
+        return;
+    }
+    const MapDocument& document = window_.document;
+    const int zoom = window_.zoom;
+    const Palette colours = palette();
+    if (pieces.empty()) {
+        DrawCellRect(document.cells().data(), document.width(), zoom, colours, bounds, picture);
+    } else {
+        for (const QRect& piece : pieces) {
+            DrawCellRect(document.cells().data(), document.width(), zoom, colours, piece, picture);
+        }
+    }
+    view_->imageChanged(QRect(bounds.topLeft() * zoom, bounds.size() * zoom));
+}
+
+// While the pointer is over the picture, or a shape is being dragged, the view outlines the
+// cells a press (or the release) would paint.
+void MapView::showPreview(QPoint viewPoint) {
+    lastPointer_ = viewPoint;
+    const QImage& picture = window_.mapImage;
+    if (!window_.mapLoaded || picture.isNull()) {
+        preview_->setCells(QRegion());
+        return;
+    }
+    const PaintTool& tool = tools_->current();
+    const bool overPicture = view_->viewport()->rect().contains(viewPoint) &&
+                             picture.rect().contains(view_->viewToImage(viewPoint));
+    QRegion cells;
+    if (overPicture || tool.dragging()) {
+        for (const QRect& rect : tool.previewCells(cellAt(viewPoint))) {
+            cells += rect;
+        }
+    }
+    preview_->setCells(cells);
+}
+
+// Shown again where it shows, after the cells, the zoom or the tool changed under a still
+// pointer.
+void MapView::refreshPreview() {
+    if (!preview_->cells().isEmpty()) {
+        showPreview(lastPointer_);
+    }
+}
+
+QRegion MapView::previewRegion() const {
+    return preview_->region(window_.zoom);
+}
+
+void MapView::adoptOverlay(std::unique_ptr<ViewOverlay> overlay) {
+    ViewOverlay& added = *overlay;
+    overlays_.push_back({std::move(overlay), QRect()});
+    added.changed_ = [this, &added] { overlayChanged(added); };
+    overlayChanged(added);
+}
+
+void MapView::overlayChanged(const ViewOverlay& overlay) {
+    for (ShownOverlay& shown : overlays_) {
+        if (shown.overlay.get() == &overlay) {
+            view_->imageChanged(shown.bounds);
+            shown.bounds = overlay.region(window_.zoom).boundingRect();
+            view_->imageChanged(shown.bounds);
+        }
+    }
+}
+
+// The whole view repaints with a new picture; from then on the overlays cover their pixels
+// at its zoom.
+void MapView::overlaysFollowZoom() {
+    for (ShownOverlay& shown : overlays_) {
+        shown.bounds = shown.overlay->region(window_.zoom).boundingRect();
+    }
+}
+
+void MapView::paintOverlays(QPainter& painter, const QRect& exposed) const {
+    for (const ShownOverlay& shown : overlays_) {
+        shown.overlay->paint(painter, window_.zoom, exposed);
+    }
+}
+
+}  // namespace tessvale

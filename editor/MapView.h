@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <Qt>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CellStates.h"
+#include "PaintedBlocks.h"
+#include "Palette.h"
+#include "ViewOverlay.h"
+#include "tools/PaintValue.h"
+
+class QPainter;
+class QWidget;
+
+namespace tessvale {
+
+class ImageView;
+class MapDocument;
+class PreviewOutline;
+class TfInterface;
+class ToolBox;
+enum class ToolKind;
+struct ChangedCells;
+
+// The map view, mapDisplay: the window's mapImage of the document at the window's zoom, the
+// cell under the pointer, the painting tools the pointer works through, the overlays drawn
+// over the picture and the redraw of the cells that changed. It is the one part that draws
+// the document's cells and the one that edits it, so both meet here only.
+class MapView {
+public:
+    MapView(TfInterface& window, QWidget* parent);
+    ~MapView();
+    MapView(const MapView&) = delete;
+    MapView& operator=(const MapView&) = delete;
+
+    ImageView* widget() const { return view_; }
+
+    // What the picture shows (the two-colour view or the types view) and the palette it is
+    // drawn in, in the colours chosen. A new view shows at the next picture.
+    CellView cellView() const;
+    void setCellView(CellView view);
+    Palette palette() const;
+
+    // A new picture of the whole map at the zoom in force.
+    QImage renderPicture() const;
+    // Draws mapImage anew (in place while its size stays) and shows it; then the handler
+    // given here runs, so the window's other parts follow the picture.
+    void showPicture();
+    void setPictureShownHandler(std::function<void()> handler);
+    // After a failed render, with the zoom and the map in force before it back: their
+    // picture again, or, where even that cannot be had, an empty view.
+    void showPictureAfterFailure() noexcept;
+
+    // The zoom chosen in ZoomLevel, shown with the cell that was under viewPoint still under
+    // it, as near as the scroll range allows; one that does not fit puts back the picture
+    // and the place of the zoom before.
+    void showZoomKeeping(QPoint viewPoint);
+    // Keys and wheel: steps through ZoomLevel's items, as choosing the item does, about
+    // viewPoint. The zoom in force already is no change.
+    void stepZoom(int steps, QPoint viewPoint);
+    void chooseZoomAt(int index, QPoint viewPoint);
+    QPoint centre() const;
+
+    // The cell (picture column and row) under a view point, truncated toward zero, as the
+    // brush always took it; beyond the picture it lies outside the map.
+    QPoint cellAt(QPoint viewPoint) const;
+    // The same, but only a cell of the map shown; none beyond the picture.
+    std::optional<QPoint> mapCellAt(QPoint viewPoint) const;
+    // Where a cell shows, in view coordinates.
+    QRect viewRectOf(QPoint cell) const;
+
+    // The pointer over the view. A stroke is everything from the first button pressed to
+    // the release that ends painting; the chosen tool paints it through the document.
+    void press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers);
+    void move(QPoint viewPoint);
+    void release(QPoint viewPoint);
+    void pointerLeft();
+    // Escape: a line or rectangle being dragged is dropped.
+    void cancelDrag();
+    bool strokeInProgress() const;
+    // A drag under way ends first: a shape not yet painted is dropped, a brush stroke kept.
+    void chooseTool(ToolKind kind);
+    ToolKind currentTool() const;
+    // A new map is shown: the tool stays chosen, what it remembers of the old map goes.
+    void mapOpened();
+    // A square of the brush's size from the cell of imagePoint, clipped to target's map.
+    void paintSquare(QPoint imagePoint, bool blocked, MapDocument& target);
+    void undo();
+    void redo();
+    // Runs once the cells changed by a stroke, an undo or a redo are shown.
+    void setEditsShownHandler(std::function<void()> handler);
+
+    // The cells of bounds (picture columns and rows) changed: drawn into mapImage again and
+    // repainted. Where pieces are given, only they changed and only they are drawn.
+    void redraw(const QRect& bounds, const std::vector<QRect>& pieces = {});
+
+    // Shows an overlay from now on, over those added before it.
+    template <class Overlay>
+    Overlay& addOverlay(std::unique_ptr<Overlay> overlay) {
+        Overlay& added = *overlay;
+        adoptOverlay(std::move(overlay));
+        return added;
+    }
+    // The image pixels the preview outlines: the cells a press (or the release) would paint.
+    QRegion previewRegion() const;
+
+private:
+    struct ShownOverlay {
+        std::unique_ptr<ViewOverlay> overlay;
+        QRect bounds;  // the image pixels it covered when last repainted
+    };
+
+    bool painting() const;
+    PaintValue paintValueOf(Qt::MouseButton button) const;
+    void endPainting();
+    void showPaintedCells();
+    void showChanges(const ChangedCells& changed);
+    void showPreview(QPoint viewPoint);
+    void refreshPreview();
+    void adoptOverlay(std::unique_ptr<ViewOverlay> overlay);
+    void overlayChanged(const ViewOverlay& overlay);
+    void overlaysFollowZoom();
+    void paintOverlays(QPainter& painter, const QRect& exposed) const;
+
+    TfInterface& window_;
+    ImageView* view_;
+    std::unique_ptr<ToolBox> tools_;
+    PaintedBlocks painted_;
+    std::vector<ShownOverlay> overlays_;
+    PreviewOutline* preview_ = nullptr;
+    QPoint lastPointer_;  // view point of the last pointer event over the view
+    std::function<void()> pictureShown_;
+    std::function<void()> editsShown_;
+};
+
+}  // namespace tessvale
