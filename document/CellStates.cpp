@@ -3,7 +3,7 @@
 namespace tessvale {
 namespace {
 
-using namespace cellstate;
+using namespace editstate;
 
 constexpr std::uint8_t BarrierClassOf(int state) {
     return (state & kValue) == 1 ? 1 : 0;
@@ -46,6 +46,12 @@ void ApplyCellState(std::uint8_t state, TTile& tile) {
     tile.blocked = value == 1;
     tile.painted = (state & kPainted) != 0;
     tile.paintedType = tile.painted && value != 1 ? value : 0;
+}
+
+void ApplyCellState(std::uint8_t state, const TTileRef& ref) {
+    TTile tile = ref;
+    ApplyCellState(state, tile);
+    ref = tile;
 }
 
 const CellClassTable& CellClassesIn(CellView view) {

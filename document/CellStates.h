@@ -27,23 +27,24 @@ enum class CellView {
     Types,     // every type: its class (CellTypes.h)
 };
 
-namespace cellstate {
+namespace editstate {
 constexpr std::uint8_t kValue = 7;
 constexpr std::uint8_t kPainted = 8;
 constexpr std::uint8_t kEdit = 15;
 constexpr std::uint8_t kTypeFitsByte = 16;
 constexpr int kUnpaintedClassShift = 5;
-}  // namespace cellstate
+}  // namespace editstate
 
 // The edit state a cell painted with type takes.
 constexpr std::uint8_t PaintedState(std::uint8_t type) {
-    return std::uint8_t(cellstate::kPainted | (type & cellstate::kValue));
+    return std::uint8_t(editstate::kPainted | (type & editstate::kValue));
 }
 
 // The state of a cell of the map as it is.
 std::uint8_t CellStateOf(const TTile& tile);
 // Sets the cell's flags (blocked, painted, paintedType) to what state says.
 void ApplyCellState(std::uint8_t state, TTile& tile);
+void ApplyCellState(std::uint8_t state, const TTileRef& tile);
 
 // The class each of the 256 states shows in a view.
 using CellClassTable = std::array<std::uint8_t, 256>;
@@ -52,7 +53,7 @@ const CellClassTable& CellClassesIn(CellView view);
 // The classes of eight states at once (a byte each), as CellClassesIn gives them one by one.
 constexpr std::uint64_t ClassesOfEight(CellView view, std::uint64_t states) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
-    const std::uint64_t value = states & ones * cellstate::kValue;
+    const std::uint64_t value = states & ones * editstate::kValue;
     // Bytes whose value is 1, all ones: the high bit of value ^ 1 plus 0x7F is clear.
     const std::uint64_t wall = ~((((value ^ ones) + ones * 0x7F) >> 7 & ones) * 0xFF);
     if (view == CellView::Barriers) {
@@ -62,7 +63,7 @@ constexpr std::uint64_t ClassesOfEight(CellView view, std::uint64_t states) {
     const std::uint64_t shownAsPainted = (states >> 4 & ones) * 0xFF | wall;
     const std::uint64_t paintedClass =
         (value & shownAsPainted) | (ones * kUnknownCellClass & ~shownAsPainted);
-    const std::uint64_t unpaintedClass = states >> cellstate::kUnpaintedClassShift & ones * 7;
+    const std::uint64_t unpaintedClass = states >> editstate::kUnpaintedClassShift & ones * 7;
     return (paintedClass & painted) | (unpaintedClass & ~painted);
 }
 

@@ -25,7 +25,7 @@ std::uint64_t Load8(const std::uint8_t* p) {
     return value;
 }
 
-constexpr std::uint64_t kEditBytes = kOnes * cellstate::kEdit;
+constexpr std::uint64_t kEditBytes = kOnes * editstate::kEdit;
 constexpr std::uint64_t kHighBits = kOnes * 0x80;
 
 void Store8(std::uint8_t* p, std::uint64_t value) {
@@ -120,20 +120,20 @@ void MapDocument::syncTiles() const {
     }
     const auto columns = std::uint64_t(map_.width);
     for (int r = unsynced_.top(); r <= unsynced_.bottom(); ++r) {
-        TTile* row = map_.tiles.row(std::size_t(map_.height - 1 - r));
+        const TTileRow row = map_.tiles.row(std::size_t(map_.height - 1 - r));
         const std::uint8_t* states = states_.data() + std::uint64_t(r) * columns;
         for (int c = unsynced_.left(); c <= unsynced_.right(); ++c) {
-            ApplyCellState(states[c], row[c]);
+            ApplyCellState(states[c], row[std::size_t(c)]);
         }
     }
     unsynced_ = QRect();
 }
 
 // Picture row r shows map row height - 1 - r.
-TTile& MapDocument::cellAt(std::uint64_t index) const {
+TTileRef MapDocument::cellAt(std::uint64_t index) const {
     const auto columns = std::uint64_t(map_.width);
     const auto row = std::size_t(std::uint64_t(map_.height) - 1 - index / columns);
-    return map_.tiles.row(row)[index % columns];
+    return map_.tiles.row(row)[std::size_t(index % columns)];
 }
 
 void MapDocument::setView(CellView view) {
@@ -148,7 +148,7 @@ void MapDocument::setView(CellView view) {
 }
 
 std::uint8_t MapDocument::classAfterPainting(std::uint64_t index, PaintValue value) const {
-    return CellClassesIn(view_)[(states_[index] & ~cellstate::kEdit) | PaintedState(value.type)];
+    return CellClassesIn(view_)[(states_[index] & ~editstate::kEdit) | PaintedState(value.type)];
 }
 
 std::uint32_t MapDocument::typeAt(QPoint cell) const {
@@ -167,8 +167,10 @@ std::uint32_t MapDocument::typeAfterPainting(QPoint cell, PaintValue value) cons
 }
 
 const std::array<std::uint32_t, 4>& MapDocument::valuesAt(QPoint cell) const {
-    return cellAt(std::uint64_t(cell.y()) * std::uint64_t(map_.width) + std::uint64_t(cell.x()))
-        .values;
+    valuesScratch_ =
+        cellAt(std::uint64_t(cell.y()) * std::uint64_t(map_.width) + std::uint64_t(cell.x()))
+            .values.get();
+    return valuesScratch_;
 }
 
 // Eight cells at a time: those of the eight that the mask covers and whose edit state differs
@@ -213,7 +215,7 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
     const auto countAlike = [&counts, &types](std::uint64_t state, std::uint64_t to,
                                               std::int64_t n) {
         counts[types[state & 0xFF]] -= n;
-        counts[types[(state & 0xFF & ~cellstate::kEdit) | (to & 0xFF)]] += n;
+        counts[types[(state & 0xFF & ~editstate::kEdit) | (to & 0xFF)]] += n;
     };
     for (int c = left & ~7; c <= right; c += 8) {
 #if defined(__SSE2__)
@@ -406,9 +408,9 @@ bool MapDocument::setRowStates(int row, int left, int right, const std::uint64_t
             rest &= ~piece;
             const auto n = std::int64_t((piece >> 7) * kOnes >> 56);  // the high bits, added
             counts[types[state]] -= n;
-            counts[types[(state & ~cellstate::kEdit) | after]] += n;
+            counts[types[(state & ~editstate::kEdit) | after]] += n;
             if (step != nullptr) {
-                const auto was = std::uint8_t(state & cellstate::kEdit);
+                const auto was = std::uint8_t(state & editstate::kEdit);
                 if (was != pairBefore) {
                     step->addPairs(pairCells, pairBefore, edit);
                     pairBefore = was;
@@ -523,7 +525,7 @@ void MapDocument::rememberBefore(int row, int left, int right) {
             std::memcpy(out + j / 2, &packed, sizeof packed);
         }
         for (; j < n; ++j) {
-            const auto state = std::uint8_t(states[j] & cellstate::kEdit);
+            const auto state = std::uint8_t(states[j] & editstate::kEdit);
             out[j / 2] = j % 2 == 0 ? state : std::uint8_t(out[j / 2] | state << 4);
         }
     }
@@ -706,7 +708,7 @@ void MapDocument::addStrokeToStep(EditStepBuilder& step, int row) const {
         }
         for (; j < n; ++j) {
             const auto was = std::uint8_t(before[j / 2] >> (j % 2 * 4) & 15);
-            const auto now = std::uint8_t(states[j] & cellstate::kEdit);
+            const auto now = std::uint8_t(states[j] & editstate::kEdit);
             if (was != now) {
                 extend(column + j, 1, was, now);
             }

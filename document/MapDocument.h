@@ -96,7 +96,7 @@ public:
 
 private:
     ChangedCells replay(bool forward);
-    TTile& cellAt(std::uint64_t index) const;
+    TTileRef cellAt(std::uint64_t index) const;
     // Gives the cells of a picture row from left to right whose bits are set in mask (column c
     // is bit c % 64 of word c / 64; every cell where mask is null) the edit state edit, or the
     // one edits has for the column where edits is given (readable 16 bytes past right), and
@@ -139,6 +139,7 @@ private:
     int directRow_ = -1, directColumn_ = 0;  // the last row painted, and the column after it
     QRect directBounds_;
     std::function<void(const QRect&)> painted_;
+    mutable std::array<std::uint32_t, 4> valuesScratch_{};
 };
 
 }  // namespace tessvale

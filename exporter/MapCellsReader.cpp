@@ -22,15 +22,7 @@ using gat::LoadLittleEndian32;
 // Cells read at a time: 128 kB, which stays in the second-level cache while it is decoded.
 constexpr std::size_t kCellsPerBlock = 6553;
 
-// LoadMap's size rules, without its memory check: that one asks for the editor's 44 bytes a
-// cell, and the reader holds one.
-void CheckGridRange(std::int32_t width, std::int32_t height) {
-    try {
-        CheckGridSize(width, height);
-    } catch (const EOutOfMemory&) {
-        // The range checks come first, so the size is one the format allows.
-    }
-}
+
 
 // Counts runs of one type at a time: a map's cells mostly repeat their neighbour's type.
 class TypeCounter {

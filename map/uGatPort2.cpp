@@ -1,12 +1,12 @@
 #include "uGatPort2.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "FileIo.h"
 #include "GatLayout.h"
@@ -17,39 +17,162 @@ namespace {
 
 using gat::kCellSize;
 using gat::kHeaderSize;
+using gat::kTypeOffset;
 using gat::LoadLittleEndian32;
 using gat::StoreLittleEndian32;
+
 // Cells per block read or written: about a megabyte of file.
 constexpr std::size_t kCellsPerBlock = 52428;
+// Cells per block of a read that keeps only the states: 128 kB, which stays in the
+// second-level cache while its states are taken.
+constexpr std::size_t kCellsPerStatesBlock = 6553;
 
-// Fills the cell where it lies: building a whole TTile and copying it over made a load of a
-// large map a fifth slower.
-void DecodeCell(const std::uint8_t* record, TTile& tile) {
-    std::memcpy(tile.values.data(), record, 16);
-    tile.cellType = LoadLittleEndian32(record + gat::kTypeOffset);
-    std::memcpy(tile.valuesCopy.data(), record, 16);
-    tile.cellTypeCopy = std::int32_t(tile.cellType);
-    tile.blocked = tile.cellTypeCopy == 1;
-    tile.painted = false;
-    tile.paintedType = 0;
+std::uint32_t TypeOfCell(const std::uint8_t* cell) {
+    return LoadLittleEndian32(cell + kTypeOffset);
 }
 
-void EncodeCell(const TTile& tile, std::uint32_t type, std::uint8_t* record) {
-    std::memcpy(record, tile.values.data(), 16);
-    StoreLittleEndian32(type, record + gat::kTypeOffset);
+void TakeStates(const std::uint8_t* cells, std::size_t count, std::uint8_t* states) {
+    for (std::size_t i = 0; i < count; ++i) {
+        states[i] = UnpaintedState(TypeOfCell(cells + i * kCellSize));
+    }
 }
 
-// Large grids go in huge pages: a 2048 x 2048 grid then faults in a few hundred pages
-// instead of tens of thousands.
-TTile* AllocateCells(std::size_t count) {
-    const std::size_t bytes = std::max<std::size_t>(count * sizeof(TTile), 1);
+// Large blocks go in huge pages: a 2048 x 2048 grid then faults in a few dozen pages instead
+// of tens of thousands.
+std::uint8_t* AllocateBytes(std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
     constexpr std::size_t kLarge = std::size_t(2) << 20;
     void* memory = bytes >= kLarge ? AllocateInHugePages(bytes) : std::malloc(bytes);
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
-    return static_cast<TTile*>(memory);
+    return static_cast<std::uint8_t*>(memory);
 }
+
+// Counts runs of one type at a time: a map's cells mostly repeat their neighbour's type.
+class TypeCounter {
+public:
+    void add(std::uint32_t type) {
+        if (type != runType_ || runLength_ == 0) {
+            flush();
+            runType_ = type;
+        }
+        ++runLength_;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> sorted() {
+        flush();
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> result(counts_.begin(), counts_.end());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+private:
+    void flush() {
+        if (runLength_ > 0) {
+            counts_[runType_] += runLength_;
+            runLength_ = 0;
+        }
+    }
+
+    std::unordered_map<std::uint32_t, std::uint64_t> counts_;
+    std::uint32_t runType_ = 0;
+    std::uint64_t runLength_ = 0;
+};
+
+// Reads count cells in blocks that sink provides and hands them to it as they come. A cell
+// the file holds only in part takes its missing bytes from the cell before it, and every
+// cell after the end of the file is a copy of the last one it held any byte of (zeros where
+// it held none). whole counts the whole cells read so far, also when a read fails.
+//   sink.blockCells()                   how many cells a block holds
+//   sink.block(first)                   where cells first.. are read to
+//   sink.take(first, cells, n, inFile)  n cells from first on have arrived, at cells; inFile
+//                                       is false for the one the file holds in part
+//   sink.fill(first, cell)              every cell from first to the end is a copy of cell
+template <class Sink>
+void ReadCells(FileReader& file, std::size_t count, Sink& sink, std::size_t& whole) {
+    std::uint8_t last[kCellSize] = {};
+    whole = 0;
+    while (whole < count) {
+        const std::size_t want = std::min(count - whole, sink.blockCells());
+        std::uint8_t* block = sink.block(whole);
+        const std::size_t got = file.read(block, want * kCellSize);
+        const std::size_t n = got / kCellSize;
+        sink.take(whole, block, n, true);
+        whole += n;
+        if (n > 0) {
+            std::memcpy(last, block + (n - 1) * kCellSize, kCellSize);
+        }
+        if (n == want) {
+            continue;
+        }
+        // The file ended inside this block.
+        std::size_t done = whole;
+        if (const std::size_t partial = got % kCellSize; partial > 0) {
+            std::memcpy(last, block + n * kCellSize, partial);
+            std::memcpy(block + n * kCellSize, last, kCellSize);
+            sink.take(done, block + n * kCellSize, 1, false);
+            ++done;
+        }
+        if (done < count) {
+            sink.fill(done, last);
+        }
+        return;
+    }
+}
+
+// LoadMap's cells: read straight into the grid, their states taken while they are in cache.
+class GridSink {
+public:
+    GridSink(std::uint8_t* cells, std::uint8_t* states, std::size_t count)
+        : cells_(cells), states_(states), count_(count) {}
+
+    std::size_t blockCells() const { return kCellsPerBlock; }
+    std::uint8_t* block(std::size_t first) const { return cells_ + first * kCellSize; }
+    void take(std::size_t first, const std::uint8_t* cells, std::size_t n, bool) const {
+        TakeStates(cells, n, states_ + first);
+    }
+    void fill(std::size_t first, const std::uint8_t* cell) const {
+        for (std::size_t i = first; i < count_; ++i) {
+            std::memcpy(cells_ + i * kCellSize, cell, kCellSize);
+        }
+        std::memset(states_ + first, UnpaintedState(TypeOfCell(cell)), count_ - first);
+    }
+
+private:
+    std::uint8_t* cells_;
+    std::uint8_t* states_;
+    std::size_t count_ = 0;
+};
+
+// LoadMapStates' cells: read into one small block, only their states kept.
+class StatesSink {
+public:
+    StatesSink(std::uint8_t* states, std::size_t count, TypeCounter* counter)
+        : states_(states), count_(count), counter_(counter) {
+        block_.resize(std::min(count, kCellsPerStatesBlock) * kCellSize);
+    }
+
+    std::size_t blockCells() const { return kCellsPerStatesBlock; }
+    std::uint8_t* block(std::size_t) { return block_.data(); }
+    void take(std::size_t first, const std::uint8_t* cells, std::size_t n, bool inFile) {
+        TakeStates(cells, n, states_ + first);
+        // Only whole cells of the file are counted, not one it holds in part.
+        if (counter_ != nullptr && inFile) {
+            for (std::size_t i = 0; i < n; ++i) {
+                counter_->add(TypeOfCell(cells + i * kCellSize));
+            }
+        }
+    }
+    void fill(std::size_t first, const std::uint8_t* cell) {
+        std::memset(states_ + first, UnpaintedState(TypeOfCell(cell)), count_ - first);
+    }
+
+private:
+    std::vector<std::uint8_t> block_;
+    std::uint8_t* states_;
+    std::size_t count_;
+    TypeCounter* counter_;
+};
 
 // Step 1 of a load.
 void SetMapName(const std::string& fileName, TTessvaleMap& map) {
@@ -82,9 +205,6 @@ void ClearDimensions(TTessvaleMap& map) {
     map.cellsInFile = 0;
 }
 
-// Reads the cells in large blocks. One work record carries over from cell to cell, so a
-// cell the file holds only in part takes its missing bytes from the cell before it, and
-// every cell after the end of the file is a copy of the last one it held any byte of.
 void ReadTiles(FileReader& file, TTessvaleMap& map) {
     try {
         CheckGridSize(map.width, map.height);
@@ -98,56 +218,175 @@ void ReadTiles(FileReader& file, TTessvaleMap& map) {
             throw EOutOfMemory();
         }
     }
-
     const std::size_t count = std::size_t(map.width) * std::size_t(map.height);
     map.cellsInFile = 0;
     if (count == 0) {
         return;
     }
-    TTile* cells = map.tiles.row(0);
-    std::size_t done = 0;
-    TTile work;
+    GridSink sink(map.tiles.cellBytes(), map.tiles.states(), count);
+    std::size_t whole = 0;
     try {
-        std::vector<std::uint8_t> block(std::min(count, kCellsPerBlock) * kCellSize);
-        while (done < count) {
-            const std::size_t want = std::min(count - done, kCellsPerBlock);
-            const std::size_t got = file.read(block.data(), want * kCellSize);
-            const std::size_t whole = got / kCellSize;
-            for (std::size_t i = 0; i < whole; ++i) {
-                DecodeCell(block.data() + i * kCellSize, cells[done + i]);
-            }
-            done += whole;
-            map.cellsInFile = std::int64_t(done);
-            if (whole > 0) {
-                work = cells[done - 1];
-            }
-            if (whole == want) {
-                continue;
-            }
-            // The file ended inside this block.
-            if (const std::size_t partial = got % kCellSize; partial > 0) {
-                std::uint8_t record[kCellSize];
-                EncodeCell(work, work.cellType, record);
-                std::memcpy(record, block.data() + whole * kCellSize, partial);
-                DecodeCell(record, work);
-                cells[done++] = work;
-            }
-            std::fill(cells + done, cells + count, work);
-            done = count;
-        }
+        ReadCells(file, count, sink, whole);
     } catch (...) {
         // A read error: the cells not reached yet become open cells of type 0.
-        std::fill(cells + done, cells + count, TTile{});
+        std::memset(map.tiles.cellBytes() + whole * kCellSize, 0, (count - whole) * kCellSize);
+        std::memset(map.tiles.states() + whole, UnpaintedState(0), count - whole);
+        map.cellsInFile = std::int64_t(whole);
         throw;
     }
+    map.cellsInFile = std::int64_t(whole);
 }
 
 }  // namespace
 
+namespace detail {
+Grid::~Grid() {
+    std::free(cells);
+    std::free(states);
+}
+}  // namespace detail
+
+namespace tilefields {
+
+std::uint32_t Field::type() const {
+    return TypeOfCell(bytes_);
+}
+
+Value::operator std::uint32_t() const {
+    std::uint32_t value;
+    std::memcpy(&value, bytes_, 4);
+    return value;
+}
+
+const Value& Value::operator=(std::uint32_t value) const {
+    std::memcpy(bytes_, &value, 4);
+    return *this;
+}
+
+std::array<std::uint32_t, 4> Values::get() const {
+    std::array<std::uint32_t, 4> values;
+    std::memcpy(values.data(), bytes_, 16);
+    return values;
+}
+
+const Values& Values::operator=(const std::array<std::uint32_t, 4>& values) const {
+    std::memcpy(bytes_, values.data(), 16);
+    return *this;
+}
+
+const CellType& CellType::operator=(std::uint32_t type) const {
+    StoreLittleEndian32(type, bytes_ + kTypeOffset);
+    const std::uint8_t state = *state_;
+    *state_ = StateIsPainted(state) ? PaintedState(UnpaintedState(type), StatePaintedType(state))
+                                    : UnpaintedState(type, StateIsBarrier(state));
+    return *this;
+}
+
+const Blocked& Blocked::operator=(bool blocked) const {
+    const std::uint8_t state = *state_;
+    if (!StateIsPainted(state)) {
+        *state_ = UnpaintedState(type(), blocked);
+    } else if (blocked != StateIsBarrier(state)) {
+        *state_ = PaintedState(state, blocked ? 1 : 0);
+    }
+    return *this;
+}
+
+const Painted& Painted::operator=(bool painted) const {
+    const std::uint8_t state = *state_;
+    if (painted == StateIsPainted(state)) {
+        return *this;
+    }
+    const bool blocked = StateIsBarrier(state);
+    *state_ = painted ? PaintedState(state, blocked ? 1 : 0) : UnpaintedState(type(), blocked);
+    return *this;
+}
+
+PaintedType::operator std::uint8_t() const {
+    const std::uint8_t state = *state_;
+    return StateIsPainted(state) && !StateIsBarrier(state) ? StatePaintedType(state) : 0;
+}
+
+const PaintedType& PaintedType::operator=(std::uint8_t type) const {
+    const std::uint8_t state = *state_;
+    if (StateIsPainted(state) && !StateIsBarrier(state) && type <= 6 && type != 1) {
+        *state_ = PaintedState(state, type);
+    }
+    return *this;
+}
+
+}  // namespace tilefields
+
+TTileRef::operator TTile() const {
+    TTile tile;
+    tile.values = values.get();
+    tile.cellType = cellType;
+    tile.valuesCopy = tile.values;
+    tile.cellTypeCopy = std::int32_t(tile.cellType);
+    tile.blocked = StateIsBarrier(*state_);
+    tile.painted = StateIsPainted(*state_);
+    tile.paintedType = paintedType;
+    return tile;
+}
+
+const TTileRef& TTileRef::operator=(const TTile& tile) const {
+    std::memcpy(bytes_, tile.values.data(), 16);
+    StoreLittleEndian32(tile.cellType, bytes_ + kTypeOffset);
+    const std::uint8_t unpainted = UnpaintedState(tile.cellType, tile.blocked);
+    const std::uint8_t type = tile.blocked ? 1 : tile.paintedType <= 6 ? tile.paintedType : 0;
+    *state_ = tile.painted ? PaintedState(unpainted, type) : unpainted;
+    return *this;
+}
+
+TTileRef TTileColumn::operator[](std::size_t y) const {
+    const std::size_t i = y * grid_->columns + x_;
+    return {grid_->cells + i * kCellSize, grid_->states + i};
+}
+
+TTileRef TTileRow::operator[](std::size_t x) const {
+    return {cells_ + x * kCellSize, states_ + x};
+}
+
+TTileRow TTileset::row(std::size_t y) const {
+    const std::size_t columns = size();
+    return {cellBytes() + y * columns * kCellSize, states() + y * columns, columns};
+}
+
+TTileset::TTileset(std::int32_t width, std::int32_t height)
+    : TTileset(Uninitialized(width, height)) {
+    const std::size_t count = size() * rows();
+    std::memset(grid_->cells, 0, count * kCellSize);
+    std::memset(grid_->states, UnpaintedState(0), count);
+}
+
+TTileset TTileset::Uninitialized(std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0) {
+        throw ERangeError();
+    }
+    auto grid = std::make_shared<detail::Grid>();
+    grid->columns = std::size_t(width);
+    grid->rows = std::size_t(height);
+    const std::size_t count = grid->columns * grid->rows;
+    // Every cell of a grid is written before it is read, so the blocks are not cleared here.
+    grid->cells = AllocateBytes(count * kCellSize);
+    grid->states = AllocateBytes(count);
+    TTileset tiles;
+    tiles.grid_ = std::move(grid);
+    return tiles;
+}
+
+StateRows StateRowsOf(const TTessvaleMap& map) {
+    return StateRows::OfFileOrder(map.tiles.states(), int(map.tiles.size()), int(map.tiles.rows()));
+}
+
+StateRows StateRowsOf(const TMapStates& map) {
+    return StateRows::OfFileOrder(map.states.data(), map.width, map.height);
+}
+
 // Sizes past the signed 32-bit range for one column, or for the table of columns, are a
 // range error as they always were for this format; anything else too big for the machine
 // is out of memory.
-void CheckGridSize(std::int32_t width, std::int32_t height) {
+void CheckGridRange(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0) {
         throw ERangeError();
     }
@@ -157,7 +396,11 @@ void CheckGridSize(std::int32_t width, std::int32_t height) {
     if ((width > 0 && columnBytes > kLimit) || tableBytes > kLimit) {
         throw ERangeError();
     }
-    if (!FitsInMemory(std::uint64_t(width) * columnBytes)) {
+}
+
+void CheckGridSize(std::int32_t width, std::int32_t height) {
+    CheckGridRange(width, height);
+    if (!FitsInMemory(std::uint64_t(width) * std::uint64_t(height) * kMapBytesPerCell)) {
         throw EOutOfMemory();
     }
 }
@@ -169,24 +412,6 @@ std::string MapNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-TTileset::TTileset(std::int32_t width, std::int32_t height)
-    : TTileset(Uninitialized(width, height)) {
-    std::fill(cells_.get(), cells_.get() + columns_ * rows_, TTile{});
-}
-
-TTileset TTileset::Uninitialized(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0) {
-        throw ERangeError();
-    }
-    TTileset tiles;
-    tiles.columns_ = std::size_t(width);
-    tiles.rows_ = std::size_t(height);
-    // Every cell of a grid is written before it is read, so the block is not cleared here.
-    tiles.cells_ = std::shared_ptr<TTile[]>(AllocateCells(tiles.columns_ * tiles.rows_),
-                                            [](TTile* cells) { std::free(cells); });
-    return tiles;
-}
-
 void LoadMap(const std::string& fileName, TTessvaleMap& map) {
     SetMapName(fileName, map);
     FileReader file(fileName);
@@ -195,11 +420,35 @@ void LoadMap(const std::string& fileName, TTessvaleMap& map) {
     ReadTiles(file, map);
 }
 
-void SyncTileTypes(TTessvaleMap& map) {
-    const std::size_t count = std::size_t(map.width) * std::size_t(map.height);
-    TTile* cells = count > 0 ? map.tiles.row(0) : nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        cells[i].cellTypeCopy = cells[i].blocked ? 1 : 0;
+void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes) {
+    map.name = MapNameOf(fileName);
+    map.typeCounts.clear();
+    FileReader file(fileName);
+    std::uint8_t header[kHeaderSize];
+    if (const std::size_t got = file.read(header, kHeaderSize); got < kHeaderSize) {
+        throw std::runtime_error("The file is too short for a map: " + std::to_string(got) +
+                                 " of the header's " + std::to_string(kHeaderSize) + " bytes.");
+    }
+    const auto width = std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset));
+    const auto height = std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset));
+    CheckGridRange(width, height);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::copy_n(header, 6, map.header.begin());
+    map.width = width;
+    map.height = height;
+    map.cellsInFile = 0;
+    TypeCounter counter;
+    try {
+        map.states.resize(count);
+        StatesSink sink(map.states.data(), count, countTypes ? &counter : nullptr);
+        std::size_t whole = 0;
+        ReadCells(file, count, sink, whole);
+        map.cellsInFile = std::int64_t(whole);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    if (countTypes) {
+        map.typeCounts = counter.sorted();
     }
 }
 
@@ -213,14 +462,14 @@ std::uint32_t SavedCellType(const TTile& tile) {
     return (tile.cellType & ~std::uint32_t(0xFF)) | tile.paintedType;
 }
 
+// The file's bytes as read, a block at a time, with the type of each cell whose state says
+// otherwise put in as the saving rule has it.
 void SaveMap(TTessvaleMap map, const std::string& fileName) {
     // A record whose grid does not match its size would send the loops past the cells.
     if (map.width < 0 || map.height < 0 || map.tiles.size() != std::size_t(map.width) ||
         (map.width > 0 && map.tiles.rows() != std::size_t(map.height))) {
         throw ERangeError();
     }
-    SyncTileTypes(map);
-
     AtomicFileWriter file(fileName);
     std::uint8_t header[kHeaderSize];
     std::copy(map.header.begin(), map.header.end(), header);
@@ -229,13 +478,19 @@ void SaveMap(TTessvaleMap map, const std::string& fileName) {
     file.write(header, kHeaderSize);
 
     const std::size_t count = std::size_t(map.width) * std::size_t(map.height);
-    const TTile* cells = count > 0 ? map.tiles.row(0) : nullptr;
+    const std::uint8_t* cells = map.tiles.cellBytes();
+    const std::uint8_t* states = map.tiles.states();
     std::vector<std::uint8_t> block(std::min(count, kCellsPerBlock) * kCellSize);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kCellsPerBlock);
+        std::memcpy(block.data(), cells + done * kCellSize, n * kCellSize);
         for (std::size_t i = 0; i < n; ++i) {
-            const TTile& tile = cells[done + i];
-            EncodeCell(tile, SavedCellType(tile), block.data() + i * kCellSize);
+            std::uint8_t* type = block.data() + i * kCellSize + kTypeOffset;
+            const std::uint32_t loaded = LoadLittleEndian32(type);
+            const std::uint32_t saved = SavedCellType(loaded, states[done + i]);
+            if (saved != loaded) {
+                StoreLittleEndian32(saved, type);
+            }
         }
         file.write(block.data(), n * kCellSize);
         done += n;

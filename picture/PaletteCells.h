@@ -49,9 +49,9 @@ PictureCells CellsInPictureOrder(const TTessvaleMap& map, ClassOf classOf) {
     }
     auto* out = cells.data();
     for (int r = 0; r < map.height; ++r) {
-        const TTile* row = map.tiles.row(std::size_t(map.height - 1 - r));
+        const TTileRow row = map.tiles.row(std::size_t(map.height - 1 - r));
         for (int x = 0; x < map.width; ++x) {
-            *out++ = classOf(row[x]);
+            *out++ = classOf(TTile(row[std::size_t(x)]));
         }
     }
     return cells;

@@ -85,8 +85,8 @@ struct State {
 State StateOf(const MapDocument& document) {
     State state{{}, document.cells()};
     for (int r = 0; r < document.height(); ++r) {
-        const TTile* row = document.map().tiles.row(std::size_t(document.height() - 1 - r));
-        for (int c = 0; c < document.width(); ++c) {
+        const TTileRow row = document.map().tiles.row(std::size_t(document.height() - 1 - r));
+        for (std::size_t c = 0; c < row.size(); ++c) {
             state.flags.push_back(std::uint8_t(row[c].blocked | row[c].painted << 1));
         }
     }

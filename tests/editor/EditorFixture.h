@@ -157,7 +157,7 @@ protected:
     }
 
     // The cell behind picture position (column, picture row).
-    const TTile& cellAt(int column, int pictureRow) const {
+    TTile cellAt(int column, int pictureRow) const {
         return window->map()
             .tiles[std::size_t(column)][std::size_t(window->map().height - 1 - pictureRow)];
     }

@@ -173,7 +173,7 @@ TEST(MapCellsReaderTest, ChecksOnlyWhatItHoldsAgainstTheMemoryLeft) {
     const std::string path = dir.file("map.gat");
     WriteBytes(path, Map(300, 200, 20));
     const std::uint64_t cells = 300 * 200, block = 6553 * 20;  // the reader's block of cells
-    const std::uint64_t editorsGrid = cells * sizeof(TTile);
+    const std::uint64_t editorsGrid = cells * kMapBytesPerCell;
     const struct {
         std::uint64_t limit;
         bool read;

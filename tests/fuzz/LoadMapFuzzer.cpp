@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (std::int32_t y = 0; y < map.height; ++y) {
-        const tessvale::TTile* row = map.tiles.row(std::size_t(y));
-        for (std::int32_t x = 0; x < map.width; ++x) {
-            if (row[x].blocked != (row[x].cellType == 1) || row[x].values != row[x].valuesCopy) {
+        const tessvale::TTileRow row = map.tiles.row(std::size_t(y));
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const tessvale::TTile tile = row[x];
+            if (tile.blocked != (tile.cellType == 1) || tile.values != tile.valuesCopy) {
                 std::abort();
             }
         }

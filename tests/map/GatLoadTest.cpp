@@ -221,10 +221,10 @@ TEST(LoadMap, BadDimensionsRaiseAndLeaveAConsistentRecord) {
 TEST(LoadMap, GridLargerThanTheMemoryLeftIsOutOfMemory) {
     TempDir dir;
     WriteBytes(dir.file("big.gat"), GatBytes(1000, 1000, {}));
-    SetMemoryLimitForTesting(1000 * 1000 * sizeof(TTile) - 1);
+    SetMemoryLimitForTesting(1000 * 1000 * kMapBytesPerCell - 1);
     TTessvaleMap map;
     Expect(dir.file("big.gat"), map, "Out of memory");
-    SetMemoryLimitForTesting(1000 * 1000 * sizeof(TTile));
+    SetMemoryLimitForTesting(1000 * 1000 * kMapBytesPerCell);
     LoadMap(dir.file("big.gat"), map);
     SetMemoryLimitForTesting(0);
     EXPECT_EQ(map.tiles.size(), 1000u);
@@ -352,7 +352,7 @@ TEST(TTileset, CopiesShareTheCells) {
     copy.tiles[1][0].blocked = true;
     EXPECT_TRUE(map.tiles[1][0].blocked);
     EXPECT_FALSE(map.tiles[0][1].blocked);
-    static_assert(sizeof(TTile) <= 48, "a loaded map holds at most 48 bytes a cell");
+    static_assert(kMapBytesPerCell <= 26, "a loaded map holds at most 26 bytes a cell");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST(SaveMap, PaintedCellsAreSavedAsPainted) {
     WriteBytes(dir.file("in.gat"), GatWithTypes(count, 1, types));
     TTessvaleMap map = Load(dir.file("in.gat"));
     for (int i = 0; i < count; ++i) {
-        TTile& tile = map.tiles[std::size_t(i)][0];
+        const TTileRef tile = map.tiles[std::size_t(i)][0];
         EXPECT_FALSE(tile.painted) << "a load leaves no cell painted";
         if (cases[i].paint) {
             tile.painted = true;
@@ -158,7 +158,6 @@ TEST(SaveMap, PaintedCellsAreSavedAsPainted) {
         EXPECT_EQ(tile.values, map.tiles[std::size_t(i)][0].values) << "case " << i;
         EXPECT_FALSE(tile.painted);
     }
-    static_assert(sizeof(TTile) == 44, "painted fits in the padding");
 }
 
 // An undone stroke is saved as loaded, also after a save in between: the save does not

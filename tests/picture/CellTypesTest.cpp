@@ -72,9 +72,8 @@ TEST(CellTypes, AMapOfEveryTypeIsDrawnInTheTableColours) {
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            TTile& tile = map.tiles[std::size_t(x)][std::size_t(y)];
+            const TTileRef tile = map.tiles[std::size_t(x)][std::size_t(y)];
             tile.cellType = typeAt(x, y);
-            tile.cellTypeCopy = std::int32_t(tile.cellType);
             tile.blocked = tile.cellType == 1;
         }
     }
@@ -108,7 +107,7 @@ TEST(CellTypes, APaintedCellShowsTheTypeItWillBeSavedWith) {
         map.width = 1;
         map.height = 1;
         map.tiles = TTileset(1, 1);
-        TTile& tile = map.tiles[0][0];
+        const TTileRef tile = map.tiles[0][0];
         tile.cellType = c.loaded;
         tile.blocked = c.blocked;
         tile.painted = true;
