@@ -23,7 +23,7 @@ constexpr TColor kOpen = 0xFFFFFF, kBarrier = 0x646464;
 // not depend on which.
 struct RandomStates {
     explicit RandomStates(int side) : side(side), states(std::size_t(side) * std::size_t(side)) {
-        std::mt19937 generator(unsigned(side));
+        std::mt19937 generator{unsigned(side)};
         for (auto& state : states) {
             state = std::uint8_t(generator());
         }
@@ -77,8 +77,8 @@ enum class View { TwoColour, Types };
 void BM_Draw2048(benchmark::State& state, View view) {
     static const RandomStates map(kLargeSide);
     const int zoom = int(state.range(0));
-    const StateColours colours = view == View::Types ? CellTypesTable(kOpen, kBarrier)
-                                                     : TwoColourTable(kOpen, kBarrier);
+    const StateColours colours =
+        view == View::Types ? CellTypesTable(kOpen, kBarrier) : TwoColourTable(kOpen, kBarrier);
     QImage picture = NewPicture(std::int64_t(kLargeSide) * zoom, std::int64_t(kLargeSide) * zoom);
     for (auto _ : state) {
         DrawPicture(map.rows(), zoom, colours, picture);

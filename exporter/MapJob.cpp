@@ -102,13 +102,13 @@ void MapJob::exportPicture(const PlannedMap& map) {
     }
     // The cells' bytes are states in picture order: a class byte is the state of an unpainted
     // cell of that class.
-    const StatePicture picture{
-        StateRows::OfPictureOrder(cells_.cells.data(), width, height), zoom,
-        options_.types ? CellTypesTable(options_.openColor, options_.barrierColor)
-                       : TwoColourTable(options_.openColor, options_.barrierColor)};
+    const StatePicture picture{StateRows::OfPictureOrder(cells_.cells.data(), width, height), zoom,
+                               options_.types
+                                   ? CellTypesTable(options_.openColor, options_.barrierColor)
+                                   : TwoColourTable(options_.openColor, options_.barrierColor)};
     if (options_.format == ExportFormat::Png) {
         // Without --types, the 1-bit PNG of two colours.
-        const PngPalette entries = !options_.types       ? PngPalette::TwoColour
+        const PngPalette entries = !options_.types         ? PngPalette::TwoColour
                                    : options_.wholePalette ? PngPalette::Whole
                                                            : PngPalette::Present;
         WritePngFile(picture, entries, map.output, Durability::Unflushed, Links::Replace,

@@ -158,8 +158,7 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
     return picture;
 }
 
-void DrawPicture(const StateRows& states, int zoom, const StateColours& colours,
-                 QImage& picture) {
+void DrawPicture(const StateRows& states, int zoom, const StateColours& colours, QImage& picture) {
     DrawCellRect(states, zoom, colours, QRect(0, 0, states.width, states.height), picture);
 }
 

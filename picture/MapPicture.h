@@ -19,8 +19,7 @@ namespace tessvale {
 QImage NewPicture(std::int64_t width, std::int64_t height);
 
 // Draws every cell into picture, which must be zoom * width by zoom * height pixels.
-void DrawPicture(const StateRows& states, int zoom, const StateColours& colours,
-                 QImage& picture);
+void DrawPicture(const StateRows& states, int zoom, const StateColours& colours, QImage& picture);
 
 // Draws the cells of one rectangle (picture columns and rows, inside the map) into picture,
 // which must be zoom * width pixels wide and hold those rows.
@@ -44,8 +43,8 @@ RowColours RowColoursOf(const StateColours& colours);
 
 // One picture row at zoom 1. The quickest drawer this processor runs is used; the tests
 // run every drawer it has on the same rows.
-using StateRowFunction = void (*)(const std::uint8_t* states, int width,
-                                  const RowColours& colours, QRgb* line);
+using StateRowFunction = void (*)(const std::uint8_t* states, int width, const RowColours& colours,
+                                  QRgb* line);
 void DrawStateRowPortable(const std::uint8_t* states, int width, const RowColours& colours,
                           QRgb* line);
 // The AVX2 drawer, or nullptr where the processor (or the build) has none.

@@ -47,8 +47,7 @@ PictureCells TypeCellsOf(const TTessvaleMap& map) {
 
 void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, const Palette& palette,
                  QImage& picture) {
-    DrawPicture(StateRows::OfPictureOrder(cells, width, height), zoom, ColoursOf(palette),
-                picture);
+    DrawPicture(StateRows::OfPictureOrder(cells, width, height), zoom, ColoursOf(palette), picture);
 }
 
 void DrawCellRect(const std::uint8_t* cells, int width, int zoom, const Palette& palette,
@@ -59,8 +58,7 @@ void DrawCellRect(const std::uint8_t* cells, int width, int zoom, const Palette&
 
 QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom,
                      const Palette& palette) {
-    return RenderPicture(StateRows::OfPictureOrder(cells, width, height), zoom,
-                         ColoursOf(palette));
+    return RenderPicture(StateRows::OfPictureOrder(cells, width, height), zoom, ColoursOf(palette));
 }
 
 QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom, TColor open,
