@@ -8,13 +8,13 @@
 #include <new>
 
 #include "BmpFile.h"
-#include "CellTypeColours.h"
 #include "ErrorText.h"
 #include "FileIo.h"
 #include "JpegCodec.h"
 #include "MapInfo.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
+#include "StateColours.h"
 
 namespace tessvale {
 namespace {
@@ -100,20 +100,19 @@ void MapJob::exportPicture(const PlannedMap& map) {
     if (options_.recursive && !options_.outputFolder.empty()) {
         MakeFolderOf(map.output);
     }
-    const Palette palette = options_.types
-                                ? CellTypesPalette(options_.openColor, options_.barrierColor)
-                                : TwoColourPalette(options_.openColor, options_.barrierColor);
-    if (options_.format == ExportFormat::Png && options_.types) {
-        WritePngFile({cells_.cells.data(), width, height, zoom, palette},
-                     options_.wholePalette ? PngPalette::Whole : PngPalette::Present, map.output,
-                     Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
-        return;
-    }
+    // The cells' bytes are states in picture order: a class byte is the state of an unpainted
+    // cell of that class.
+    const StatePicture picture{StateRows::OfPictureOrder(cells_.cells.data(), width, height), zoom,
+                               options_.types
+                                   ? CellTypesTable(options_.openColor, options_.barrierColor)
+                                   : TwoColourTable(options_.openColor, options_.barrierColor)};
     if (options_.format == ExportFormat::Png) {
-        // Two colours: the 1-bit PNG.
-        WritePngFile(
-            {cells_.cells.data(), width, height, zoom, options_.openColor, options_.barrierColor},
-            map.output, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
+        // Without --types, the 1-bit PNG of two colours.
+        const PngPalette entries = !options_.types         ? PngPalette::TwoColour
+                                   : options_.wholePalette ? PngPalette::Whole
+                                                           : PngPalette::Present;
+        WritePngFile(picture, entries, map.output, Durability::Unflushed, Links::Replace,
+                     InPlaceWrites::Refused);
         return;
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
@@ -135,7 +134,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = QImage();  // one picture at a time
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
-    DrawPicture(cells_.cells.data(), width, height, zoom, palette, picture_);
+    DrawPicture(picture.states, zoom, picture.colours, picture_);
     if (lock.owns_lock()) {
         lock.unlock();
     }

@@ -22,20 +22,15 @@ const CellClass& CellClassAt(std::uint8_t index) {
     return kCellClasses.at(index);
 }
 
-Palette CellTypesPalette(TColor open, TColor barrier) {
-    Palette palette;
-    for (std::size_t i = 0; i < kCellClasses.size(); ++i) {
-        palette.colours[i] = kCellClasses[i].colour;
+QRgb CellClassColour(std::uint8_t cellClass, TColor open, TColor barrier) {
+    switch (cellClass) {
+        case 0:
+            return ToQRgb(open);
+        case 1:
+            return ToQRgb(barrier);
+        default:
+            return CellClassAt(cellClass).colour;
     }
-    palette.colours[0] = ToQRgb(open);
-    palette.colours[1] = ToQRgb(barrier);
-    palette.count = kCellClassCount;
-    return palette;
-}
-
-PictureCells TypeCellsOf(const TTessvaleMap& map) {
-    return CellsInPictureOrder(map,
-                               [](const TTile& tile) { return CellClassOf(SavedCellType(tile)); });
 }
 
 }  // namespace tessvale

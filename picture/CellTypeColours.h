@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "CellTypes.h"
-#include "MapPicture.h"
-#include "Palette.h"
 #include "TColor.h"
-#include "uGatPort2.h"
 
 namespace tessvale {
 
@@ -21,12 +18,10 @@ struct CellClass {
 // The class of that index, for indices below kCellClassCount.
 const CellClass& CellClassAt(std::uint8_t index);
 
-// The types view: the type table's colours, class 0 in the open and class 1 in the barrier
-// colour.
-Palette CellTypesPalette(TColor open, TColor barrier);
-
-// One class byte a cell, in picture order as PictureCellsOf has it: the class of the type
-// the cell would be saved with, so a painted cell shows what the file will hold.
-PictureCells TypeCellsOf(const TTessvaleMap& map);
+// The colour the types view gives a class below kCellClassCount: its own, or the open colour
+// for class 0 and the barrier colour for class 1.
+QRgb CellClassColour(std::uint8_t cellClass, TColor open, TColor barrier);
 
 }  // namespace tessvale
+
+#include "PaletteCells.h"  // Old interface, kept until the editor draws from states

@@ -1,6 +1,8 @@
 #include "MapPicture.h"
 
-#if defined(__x86_64__)
+#include "VectorPaths.h"
+
+#if TESSVALE_AVX2
 #include <immintrin.h>
 #endif
 
@@ -15,11 +17,11 @@
 namespace tessvale {
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The eight cells from cells[x] in the lanes of a register.
-__attribute__((target("avx2"))) inline __m256i EightLanes(const std::uint8_t* cells, int x) {
+#if TESSVALE_AVX2
+// The eight states from states[x] in the lanes of a register.
+__attribute__((target("avx2"))) inline __m256i EightLanes(const std::uint8_t* states, int x) {
     std::uint64_t eight;
-    std::memcpy(&eight, cells + x, 8);
+    std::memcpy(&eight, states + x, 8);
     return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
 }
 
@@ -27,88 +29,100 @@ __attribute__((target("avx2"))) inline void Store(QRgb* line, int x, __m256i pix
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), pixels);
 }
 
-// Eight pixels a step, each cell byte widened to a lane. Two colours: the lane's lowest bit,
-// shifted into its sign bit, picks one. More: the lane indexes the palette's first eight
-// colours held in a register, and beyond eight, bit 3 picks between the two halves.
-__attribute__((target("avx2"))) void DrawPaletteRowAvx2(const std::uint8_t* cells, int width,
-                                                        const Palette& palette, QRgb* line) {
-    const auto* colours = reinterpret_cast<const __m256i*>(palette.colours.data());
-    const __m256i low = _mm256_loadu_si256(colours);
-    const __m256i high = _mm256_loadu_si256(colours + 1);
-    const int mask = palette.indexMask();
+// Eight pixels a step, each state widened to a lane. A table of the low three bits is held
+// in one register and indexed by the lane (the permute looks at those bits only); of the low
+// four, two registers and bit 3 picks between them. Any other table is gathered from memory.
+__attribute__((target("avx2"))) void DrawStateRowAvx2(const std::uint8_t* states, int width,
+                                                      const RowColours& colours, QRgb* line) {
+    const auto* table = colours.colours->data();
+    const auto* halves = reinterpret_cast<const __m256i*>(table);
     int x = 0;
-    if (mask == 1) {
-        const __m256 open = _mm256_castsi256_ps(_mm256_set1_epi32(int(palette.colours[0])));
-        const __m256 barrier = _mm256_castsi256_ps(_mm256_set1_epi32(int(palette.colours[1])));
+    if (colours.lowBits == 3) {
+        const __m256i eight = _mm256_loadu_si256(halves);
         for (; x + 8 <= width; x += 8) {
-            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(EightLanes(cells, x), 31));
-            Store(line, x, _mm256_castps_si256(_mm256_blendv_ps(open, barrier, pick)));
+            Store(line, x, _mm256_permutevar8x32_epi32(eight, EightLanes(states, x)));
         }
-    } else if (mask == 7) {
+    } else if (colours.lowBits == 4) {
+        const __m256i low = _mm256_loadu_si256(halves);
+        const __m256i high = _mm256_loadu_si256(halves + 1);
         for (; x + 8 <= width; x += 8) {
-            Store(line, x, _mm256_permutevar8x32_epi32(low, EightLanes(cells, x)));
-        }
-    } else {
-        for (; x + 8 <= width; x += 8) {
-            const __m256i lanes = EightLanes(cells, x);
+            const __m256i lanes = EightLanes(states, x);
             const __m256 fromLow = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, lanes));
             const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, lanes));
             const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 28));
             Store(line, x, _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, pick)));
         }
+    } else {
+        const auto* base = reinterpret_cast<const int*>(table);
+        for (; x + 8 <= width; x += 8) {
+            Store(line, x, _mm256_i32gather_epi32(base, EightLanes(states, x), 4));
+        }
     }
-    DrawPaletteRowPortable(cells + x, width - x, palette, line + x);
-}
-
-void DrawRowAvx2(const std::uint8_t* cells, int width, QRgb open, QRgb barrier, QRgb* line) {
-    DrawPaletteRowAvx2(cells, width, MakePalette({open, barrier}), line);
+    DrawStateRowPortable(states + x, width - x, colours, line + x);
 }
 #endif
 
-const PaletteRowFunction drawRow = [] {
-    const PaletteRowFunction avx2 = DrawPaletteRowAvx2IfSupported();
-    return avx2 != nullptr ? avx2 : DrawPaletteRowPortable;
+const StateRowFunction drawRow = [] {
+    const StateRowFunction avx2 = DrawStateRowAvx2IfSupported();
+    return avx2 != nullptr ? avx2 : DrawStateRowPortable;
 }();
+
+bool DependsOnlyOn(const StateColours& colours, int mask) {
+    for (int s = 0; s < 256; ++s) {
+        if (colours[std::size_t(s)] != colours[std::size_t(s & mask)]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
-void DrawPaletteRowPortable(const std::uint8_t* cells, int width, const Palette& palette,
-                            QRgb* line) {
-    const std::uint8_t mask = palette.indexMask();
-    if (mask == 1) {
-        const QRgb open = palette.colours[0];
-        const QRgb difference = open ^ palette.colours[1];
+RowColours RowColoursOf(const StateColours& colours) {
+    RowColours row{&colours, 8, -1};
+    if (DependsOnlyOn(colours, 7)) {
+        row.lowBits = 3;
+        for (int value = 0; value < 8 && row.singled < 0; ++value) {
+            const QRgb other = colours[std::size_t((value + 1) & 7)];
+            bool singled = colours[std::size_t(value)] != other;
+            for (int k = 0; k < 8 && singled; ++k) {
+                singled = k == value || colours[std::size_t(k)] == other;
+            }
+            if (singled) {
+                row.singled = value;
+            }
+        }
+    } else if (DependsOnlyOn(colours, 15)) {
+        row.lowBits = 4;
+    }
+    return row;
+}
+
+void DrawStateRowPortable(const std::uint8_t* states, int width, const RowColours& colours,
+                          QRgb* line) {
+    const StateColours& table = *colours.colours;
+    if (colours.singled >= 0) {
+        const auto value = std::uint8_t(colours.singled);
+        const QRgb other = table[std::size_t((value + 1) & 7)];
+        const QRgb difference = other ^ table[value];
         // Branch-free, so the compiler turns it into vector code.
         for (int x = 0; x < width; ++x) {
-            line[x] = open ^ (difference & (0u - QRgb(cells[x] & 1)));
+            line[x] = other ^ (difference & (0u - QRgb((states[x] & 7) == value)));
         }
         return;
     }
-    const QRgb* colours = palette.colours.data();
     for (int x = 0; x < width; ++x) {
-        line[x] = colours[cells[x] & mask];
+        line[x] = table[states[x]];
     }
 }
 
-PaletteRowFunction DrawPaletteRowAvx2IfSupported() {
-#if defined(__x86_64__) && defined(__GNUC__)
+StateRowFunction DrawStateRowAvx2IfSupported() {
+#if TESSVALE_AVX2
     __builtin_cpu_init();  // this may run before main, before the library's own set-up
-    return __builtin_cpu_supports("avx2") ? DrawPaletteRowAvx2 : nullptr;
+    return __builtin_cpu_supports("avx2") ? DrawStateRowAvx2 : nullptr;
 #else
     return nullptr;
 #endif
-}
-
-DrawRowFunction DrawRowAvx2IfSupported() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    return DrawPaletteRowAvx2IfSupported() != nullptr ? DrawRowAvx2 : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
-PictureCells PictureCellsOf(const TTessvaleMap& map) {
-    return CellsInPictureOrder(map, [](const TTile& tile) { return std::uint8_t(tile.blocked); });
 }
 
 // Large pictures sit in memory aligned for transparent huge pages: the first touch of a
@@ -144,33 +158,33 @@ QImage NewPicture(std::int64_t width, std::int64_t height) {
     return picture;
 }
 
-void DrawPicture(const std::uint8_t* cells, int width, int height, int zoom, const Palette& palette,
-                 QImage& picture) {
-    DrawCellRect(cells, width, zoom, palette, QRect(0, 0, width, height), picture);
+void DrawPicture(const StateRows& states, int zoom, const StateColours& colours, QImage& picture) {
+    DrawCellRect(states, zoom, colours, QRect(0, 0, states.width, states.height), picture);
 }
 
 // Per row of cells, its first scan line is filled and copied to the other lines of the row.
-void DrawCellRect(const std::uint8_t* cells, int width, int zoom, const Palette& palette,
+void DrawCellRect(const StateRows& states, int zoom, const StateColours& colours,
                   const QRect& cellRect, QImage& picture) {
     if (cellRect.isEmpty()) {
         return;
     }
-    const std::uint8_t mask = palette.indexMask();
+    // Only the row drawer of zoom 1 needs the table looked at.
+    const RowColours rowColours = zoom == 1 ? RowColoursOf(colours) : RowColours{&colours};
     const int first = cellRect.left();
     const int count = cellRect.width();
     const auto segmentBytes = std::size_t(count) * std::size_t(zoom) * sizeof(QRgb);
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine();
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
-        const std::uint8_t* row = cells + qsizetype(r) * width + first;
+        const std::uint8_t* row = states.row(r) + first;
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
-            drawRow(row, count, palette, line);
+            drawRow(row, count, rowColours, line);
             continue;
         }
         for (int x = 0; x < count; ++x) {
-            std::fill_n(line + qsizetype(x) * zoom, zoom, palette.colours[row[x] & mask]);
+            std::fill_n(line + qsizetype(x) * zoom, zoom, colours[row[x]]);
         }
         for (int k = 1; k < zoom; ++k) {
             std::memcpy(reinterpret_cast<uchar*>(line) + k * stride, line, segmentBytes);
@@ -178,13 +192,13 @@ void DrawCellRect(const std::uint8_t* cells, int width, int zoom, const Palette&
     }
 }
 
-QImage RenderPicture(const std::uint8_t* cells, int width, int height, int zoom,
-                     const Palette& palette) {
-    if (width <= 0 || height <= 0) {
+QImage RenderPicture(const StateRows& states, int zoom, const StateColours& colours) {
+    if (states.width <= 0 || states.height <= 0) {
         return QImage();
     }
-    QImage picture = NewPicture(std::int64_t(zoom) * width, std::int64_t(zoom) * height);
-    DrawPicture(cells, width, height, zoom, palette, picture);
+    QImage picture =
+        NewPicture(std::int64_t(zoom) * states.width, std::int64_t(zoom) * states.height);
+    DrawPicture(states, zoom, colours, picture);
     return picture;
 }
 

@@ -48,14 +48,7 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
     file.commit();
 }
 
-void WritePngFile(const CellPicture& picture, const std::string& path, Durability durability,
-                  Links links, InPlaceWrites inPlace) {
-    LazyFileSink file(path, durability, links, inPlace);
-    WritePng(picture, file);
-    file.commit();
-}
-
-void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
                   Durability durability, Links links, InPlaceWrites inPlace) {
     LazyFileSink file(path, durability, links, inPlace);
     WritePng(picture, entries, file);

@@ -19,11 +19,8 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
                       Durability durability = Durability::Flushed, Links links = Links::Follow,
                       InPlaceWrites inPlace = InPlaceWrites::Allowed);
 
-// The same for a PNG drawn straight from the cells (PngFile.h).
-void WritePngFile(const CellPicture& picture, const std::string& path,
-                  Durability durability = Durability::Flushed, Links links = Links::Follow,
-                  InPlaceWrites inPlace = InPlaceWrites::Allowed);
-void WritePngFile(const PaletteCellPicture& picture, PngPalette entries, const std::string& path,
+// The same for a PNG drawn straight from the states (PngFile.h).
+void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
                   Durability durability = Durability::Flushed, Links links = Links::Follow,
                   InPlaceWrites inPlace = InPlaceWrites::Allowed);
 

@@ -1,7 +1,10 @@
 #include "PngFile.h"
 
 #include <spng.h>
-#if defined(__x86_64__)
+
+#include "VectorPaths.h"
+
+#if TESSVALE_AVX2
 #include <immintrin.h>
 #endif
 
@@ -25,46 +28,55 @@ constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
 // every level, and encoding time counts when thousands of maps are exported.
 constexpr int kCompressionLevel = 1;
 
-// Eight cell bytes of 0 or 1 (the first in the lowest byte) to one byte, the first cell in
-// the highest bit: the multiplication moves byte k's bit to bit 63 - k, and no two partial
-// products overlap, so nothing carries.
-std::uint8_t PackEight(const std::uint8_t* cells) {
-    std::uint64_t eight;
-    std::memcpy(&eight, cells, 8);
-    return std::uint8_t((eight * 0x8040201008040201ull) >> 56);
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// Eight states (the first in the lowest byte) as bytes of 1 for a barrier and 0 otherwise. A
+// barrier's low three bits xor 1 to 0; adding 7 sets bit 3 of each byte they leave above 0,
+// and no byte carries into the next.
+std::uint64_t BarrierBytes(std::uint64_t states) {
+    const std::uint64_t differ = (states & kOnes * cellstate::kClass) ^ kOnes;
+    return ~(differ + kOnes * 7) >> 3 & kOnes;
 }
 
-// One row of pixels: each cell's bit repeated zoom times, padded with 0 bits.
-void PackRow(const std::uint8_t* cells, int width, int zoom, std::uint8_t* row,
+// Eight bytes of 0 or 1 (the first in the lowest byte) to one byte, the first in the highest
+// bit: the multiplication moves byte k's bit to bit 63 - k, and no two partial products
+// overlap, so nothing carries.
+std::uint8_t PackEight(std::uint64_t bits) {
+    return std::uint8_t((bits * 0x8040201008040201ull) >> 56);
+}
+
+std::uint8_t PackEightStates(const std::uint8_t* states) {
+    std::uint64_t eight;
+    std::memcpy(&eight, states, 8);
+    return PackEight(BarrierBytes(eight));
+}
+
+// One row of pixels: each barrier's bit repeated zoom times, padded with 0 bits.
+void PackRow(const std::uint8_t* states, int width, int zoom, std::uint8_t* row,
              std::size_t rowBytes) {
     if (zoom == 1) {
         int x = 0;
         std::size_t i = 0;
         for (; x + 8 <= width; x += 8) {
-            row[i++] = PackEight(cells + x);
+            row[i++] = PackEightStates(states + x);
         }
         if (x < width) {
-            std::uint8_t tail[8] = {};
-            std::copy(cells + x, cells + width, tail);
-            row[i++] = PackEight(tail);
+            std::uint8_t tail[8] = {};  // state 0 is open ground: bit 0
+            std::copy(states + x, states + width, tail);
+            row[i++] = PackEightStates(tail);
         }
         return;
     }
     std::fill_n(row, rowBytes, std::uint8_t{0});
     std::size_t bit = 0;
     for (int x = 0; x < width; ++x, bit += std::size_t(zoom)) {
-        if (cells[x] == 0) {
+        if (!StateIsBarrier(states[x])) {
             continue;
         }
         for (std::size_t b = bit; b < bit + std::size_t(zoom); ++b) {
             row[b >> 3] |= std::uint8_t(0x80u >> (b & 7));
         }
     }
-}
-
-spng_plte_entry PaletteEntry(TColor color) {
-    return {std::uint8_t(color & 0xFF), std::uint8_t(color >> 8 & 0xFF),
-            std::uint8_t(color >> 16 & 0xFF), 255};
 }
 
 // Gathers the library's output and forwards it to the sink. The library is C: an exception
@@ -156,21 +168,24 @@ void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bi
     output.flush();
 }
 
-// The PNG index of each cell byte: that of its palette entry (byte & mask).
+// The palette of a 4-bit PNG and the index each state takes in it.
 struct PngIndices {
-    std::array<std::uint8_t, Palette::kMaxColours> ofEntry{};
-    static_assert(Palette::kMaxColours == 16, "the SSSE3 packer looks entries up 16 at a time");
-    std::uint8_t mask = 0;
-    std::array<std::uint8_t, 256> ofByte{};
+    spng_plte plte{};
+    std::array<std::uint8_t, 256> ofState{};
+    // Where the table's entries are those of a state's low bits (mask, at most 15), the PNG
+    // index of each entry, for the packer of sixteen states at a time; otherwise mask is 0xFF.
+    std::uint8_t mask = 0xFF;
+    std::array<std::uint8_t, 16> ofEntry{};
 };
 
 // The cells of a row at zoom 1 up to a multiple of 16, packed sixteen at a time: one shuffle
 // looks up their indices, and one multiply-add joins each pair into a byte. Returns the cells
 // done, 0 where the processor has no SSSE3.
-using PackSixteensFunction = int (*)(const std::uint8_t* cells, int width,
+using PackSixteensFunction = int (*)(const std::uint8_t* states, int width,
                                      const PngIndices& indices, std::uint8_t* row);
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("ssse3"))) int PackSixteensSsse3(const std::uint8_t* cells, int width,
+// Compiled where the other vector paths chosen at run time are (VectorPaths.h).
+#if TESSVALE_AVX2
+__attribute__((target("ssse3"))) int PackSixteensSsse3(const std::uint8_t* states, int width,
                                                        const PngIndices& indices,
                                                        std::uint8_t* row) {
     const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.ofEntry.data()));
@@ -178,7 +193,7 @@ __attribute__((target("ssse3"))) int PackSixteensSsse3(const std::uint8_t* cells
     const __m128i firstTimes16 = _mm_set1_epi16(0x0110);  // each pair: first x 16 + second x 1
     int x = 0;
     for (; x + 16 <= width; x += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + x));
         const __m128i index = _mm_shuffle_epi8(table, _mm_and_si128(bytes, mask));
         const __m128i pairs = _mm_maddubs_epi16(index, firstTimes16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x / 2), _mm_packus_epi16(pairs, pairs));
@@ -192,7 +207,7 @@ int PackNoSixteens(const std::uint8_t*, int, const PngIndices&, std::uint8_t*) {
 }
 
 PackSixteensFunction PackSixteens() {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TESSVALE_AVX2
     if (__builtin_cpu_supports("ssse3")) {
         return PackSixteensSsse3;
     }
@@ -200,134 +215,189 @@ PackSixteensFunction PackSixteens() {
     return PackNoSixteens;
 }
 
-// One row of 4-bit pixels: each cell's index repeated zoom times, the first pixel in the
+// One row of 4-bit pixels: each state's index repeated zoom times, the first pixel in the
 // high half of a byte, padded with 0.
-void PackNibbleRow(const std::uint8_t* cells, int width, int zoom, const PngIndices& indices,
+void PackNibbleRow(const std::uint8_t* states, int width, int zoom, const PngIndices& indices,
                    std::uint8_t* row, std::size_t rowBytes) {
-    const std::array<std::uint8_t, 256>& indexOf = indices.ofByte;
+    const std::array<std::uint8_t, 256>& indexOf = indices.ofState;
     if (zoom == 1) {
         static const PackSixteensFunction packSixteens = PackSixteens();
-        int x = packSixteens(cells, width, indices, row);
+        int x = indices.mask <= 15 ? packSixteens(states, width, indices, row) : 0;
         std::size_t i = std::size_t(x) / 2;
         for (; x + 2 <= width; x += 2) {
-            row[i++] = std::uint8_t(indexOf[cells[x]] << 4 | indexOf[cells[x + 1]]);
+            row[i++] = std::uint8_t(indexOf[states[x]] << 4 | indexOf[states[x + 1]]);
         }
         if (x < width) {
-            row[i] = std::uint8_t(indexOf[cells[x]] << 4);
+            row[i] = std::uint8_t(indexOf[states[x]] << 4);
         }
         return;
     }
     std::fill_n(row, rowBytes, std::uint8_t{0});
     std::size_t pixel = 0;
     for (int x = 0; x < width; ++x) {
-        const std::uint8_t index = indexOf[cells[x]];
+        const std::uint8_t index = indexOf[states[x]];
         for (int k = 0; k < zoom; ++k, ++pixel) {
             row[pixel >> 1] |= std::uint8_t((pixel & 1) != 0 ? index : index << 4);
         }
     }
 }
 
-// The palette entries the cells use, a bit each: entry (byte & mask). Four accumulators, so
-// that each cell costs a load and an OR that waits for no other.
-std::uint32_t EntriesUsed(const std::uint8_t* cells, std::size_t count, std::uint8_t mask) {
+// The entries the states use, a bit each. Four accumulators, so that each cell costs a load
+// and an OR that waits for no other.
+std::uint32_t EntriesUsed(const std::uint8_t* states, std::size_t count,
+                          const std::array<std::uint8_t, 256>& entryOf) {
     std::array<std::uint16_t, 256> bitOf{};
-    for (std::size_t b = 0; b < bitOf.size(); ++b) {
-        bitOf[b] = std::uint16_t(1u << (b & mask));
+    for (std::size_t s = 0; s < bitOf.size(); ++s) {
+        bitOf[s] = std::uint16_t(1u << entryOf[s]);
     }
     std::uint32_t used0 = 0, used1 = 0, used2 = 0, used3 = 0;
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        used0 |= bitOf[cells[i]];
-        used1 |= bitOf[cells[i + 1]];
-        used2 |= bitOf[cells[i + 2]];
-        used3 |= bitOf[cells[i + 3]];
+        used0 |= bitOf[states[i]];
+        used1 |= bitOf[states[i + 1]];
+        used2 |= bitOf[states[i + 2]];
+        used3 |= bitOf[states[i + 3]];
     }
     for (; i < count; ++i) {
-        used0 |= bitOf[cells[i]];
+        used0 |= bitOf[states[i]];
     }
     return used0 | used1 | used2 | used3;
 }
 
-spng_plte_entry PaletteEntryOfRgb(QRgb colour) {
+// Over every row; rows that lie next to each other in memory, as a map's do, in one go.
+std::uint32_t EntriesUsed(const StateRows& states, const std::array<std::uint8_t, 256>& entryOf) {
+    const auto width = std::size_t(states.width);
+    if (states.stride == std::ptrdiff_t(width) || states.stride == -std::ptrdiff_t(width)) {
+        const std::uint8_t* first = states.stride > 0 ? states.top : states.row(states.height - 1);
+        return EntriesUsed(first, width * std::size_t(states.height), entryOf);
+    }
+    std::uint32_t used = 0;
+    for (int r = 0; r < states.height; ++r) {
+        used |= EntriesUsed(states.row(r), width, entryOf);
+    }
+    return used;
+}
+
+spng_plte_entry PaletteEntryOf(QRgb colour) {
     return {std::uint8_t(qRed(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qBlue(colour)),
             255};
 }
 
-void CheckCellsFit(const std::uint8_t* cells, int width, int height, int zoom) {
-    if (cells == nullptr || width <= 0 || height <= 0 || zoom <= 0) {
+// The table's entries (PngFile.h): their colours, and the entry of each state.
+struct TableEntries {
+    std::array<QRgb, 16> colours{};
+    int count = 0;
+    std::array<std::uint8_t, 256> ofState{};
+    std::uint8_t mask = 0xFF;  // the low bits that pick the entry, or 0xFF
+};
+
+TableEntries EntriesOf(const StateColours& colours) {
+    TableEntries entries;
+    for (int mask : {0, 1, 3, 7, 15}) {
+        bool depends = true;
+        for (int s = 0; s < 256 && depends; ++s) {
+            depends = colours[std::size_t(s)] == colours[std::size_t(s & mask)];
+        }
+        if (!depends) {
+            continue;
+        }
+        entries.count = mask + 1;
+        entries.mask = std::uint8_t(mask);
+        std::copy_n(colours.begin(), entries.count, entries.colours.begin());
+        for (int s = 0; s < 256; ++s) {
+            entries.ofState[std::size_t(s)] = std::uint8_t(s & mask);
+        }
+        return entries;
+    }
+    for (int s = 0; s < 256; ++s) {
+        const QRgb colour = colours[std::size_t(s)];
+        const QRgb* first = entries.colours.data();
+        const QRgb* end = first + entries.count;
+        const QRgb* found = std::find(first, end, colour);
+        if (found == end) {
+            if (entries.count == int(entries.colours.size())) {
+                throw std::invalid_argument("WritePng: more than 16 colours");
+            }
+            entries.colours[std::size_t(entries.count++)] = colour;
+        }
+        entries.ofState[std::size_t(s)] = std::uint8_t(found - first);
+    }
+    return entries;
+}
+
+PngIndices IndicesOf(const StatePicture& picture, PngPalette kind) {
+    const TableEntries entries = EntriesOf(picture.colours);
+    const std::uint32_t used =
+        kind == PngPalette::Whole ? ~0u : EntriesUsed(picture.states, entries.ofState);
+    PngIndices indices;
+    std::array<std::uint8_t, 16> pngIndex{};
+    for (int i = 0; i < entries.count; ++i) {
+        if ((used >> i & 1) != 0) {
+            pngIndex[std::size_t(i)] = std::uint8_t(indices.plte.n_entries);
+            indices.plte.entries[indices.plte.n_entries++] =
+                PaletteEntryOf(entries.colours[std::size_t(i)]);
+        }
+    }
+    for (int s = 0; s < 256; ++s) {
+        indices.ofState[std::size_t(s)] = pngIndex[entries.ofState[std::size_t(s)]];
+    }
+    indices.mask = entries.mask;
+    indices.ofEntry = pngIndex;
+    return indices;
+}
+
+// The two-colour PNG's palette: open ground, then barriers. Its index is whether a state is
+// a barrier, so the colours must say no more than that.
+spng_plte TwoColourPlte(const StateColours& colours) {
+    for (int s = 0; s < 256; ++s) {
+        if (colours[std::size_t(s)] != colours[StateIsBarrier(std::uint8_t(s)) ? 1 : 0]) {
+            throw std::invalid_argument("WritePng: the colours are not of the two-colour view");
+        }
+    }
+    spng_plte plte{};
+    plte.n_entries = 2;
+    plte.entries[0] = PaletteEntryOf(colours[0]);
+    plte.entries[1] = PaletteEntryOf(colours[1]);
+    return plte;
+}
+
+void CheckPictureFits(const StatePicture& picture) {
+    const StateRows& states = picture.states;
+    if (states.top == nullptr || states.width <= 0 || states.height <= 0 || picture.zoom <= 0) {
         throw std::invalid_argument("WritePng: the picture is empty");
     }
-    if (std::int64_t(width) * zoom > kMaxSide || std::int64_t(height) * zoom > kMaxSide) {
+    if (!FitsPng(picture)) {
         throw std::runtime_error("The picture is too large for a PNG file.");
     }
 }
 
 }  // namespace
 
-bool FitsPng(const CellPicture& picture) {
-    return std::int64_t(picture.width) * picture.zoom <= kMaxSide &&
-           std::int64_t(picture.height) * picture.zoom <= kMaxSide;
+bool FitsPng(const StatePicture& picture) {
+    return std::int64_t(picture.states.width) * picture.zoom <= kMaxSide &&
+           std::int64_t(picture.states.height) * picture.zoom <= kMaxSide;
 }
 
-bool FitsPng(const PaletteCellPicture& picture) {
-    return FitsPng(CellPicture{picture.cells, picture.width, picture.height, picture.zoom});
-}
-
-void WritePng(const CellPicture& picture, ByteSink& out) {
-    CheckCellsFit(picture.cells, picture.width, picture.height, picture.zoom);
-    spng_plte plte{};
-    plte.n_entries = 2;
-    plte.entries[0] = PaletteEntry(picture.open);
-    plte.entries[1] = PaletteEntry(picture.barrier);
-    const auto width = std::uint32_t(picture.width * picture.zoom);
-    const auto height = std::uint32_t(picture.height * picture.zoom);
+void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out) {
+    CheckPictureFits(picture);
+    const StateRows& states = picture.states;
+    const int zoom = picture.zoom;
+    const auto width = std::uint32_t(states.width * zoom);
+    const auto height = std::uint32_t(states.height * zoom);
+    if (entries == PngPalette::TwoColour) {
+        Encode(
+            width, height, zoom, 1, TwoColourPlte(picture.colours),
+            [&](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
+                PackRow(states.row(int(r)), states.width, zoom, row, rowBytes);
+            },
+            out);
+        return;
+    }
+    const PngIndices indices = IndicesOf(picture, entries);
     Encode(
-        width, height, picture.zoom, 1, plte,
-        [&picture](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
-            const std::uint8_t* cells = picture.cells + std::size_t(r) * std::size_t(picture.width);
-            PackRow(cells, picture.width, picture.zoom, row, rowBytes);
-        },
-        out);
-}
-
-void WritePng(const PaletteCellPicture& picture, PngPalette entries, ByteSink& out) {
-    CheckCellsFit(picture.cells, picture.width, picture.height, picture.zoom);
-    const std::uint8_t mask = picture.palette.indexMask();
-    const std::uint32_t usedEntries =
-        EntriesUsed(picture.cells, std::size_t(picture.width) * std::size_t(picture.height), mask);
-    std::array<bool, Palette::kMaxColours> used{};
-    int highest = -1;
-    for (int i = 0; i < Palette::kMaxColours; ++i) {
-        if ((usedEntries >> i & 1) != 0) {
-            used[std::size_t(i)] = true;
-            highest = i;
-        }
-    }
-
-    // The PNG index of each palette entry, and the PNG's palette.
-    PngIndices indices;
-    indices.mask = mask;
-    std::array<std::uint8_t, Palette::kMaxColours>& pngIndex = indices.ofEntry;
-    spng_plte plte{};
-    const int wholeCount = std::max(picture.palette.count, highest + 1);
-    for (int i = 0; i < Palette::kMaxColours; ++i) {
-        if (entries == PngPalette::Whole ? i < wholeCount : used[std::size_t(i)]) {
-            pngIndex[std::size_t(i)] = std::uint8_t(plte.n_entries);
-            plte.entries[plte.n_entries++] =
-                PaletteEntryOfRgb(picture.palette.colours[std::size_t(i)]);
-        }
-    }
-    for (int b = 0; b < 256; ++b) {
-        indices.ofByte[std::size_t(b)] = pngIndex[std::size_t(b & mask)];
-    }
-
-    const auto width = std::uint32_t(picture.width * picture.zoom);
-    const auto height = std::uint32_t(picture.height * picture.zoom);
-    Encode(
-        width, height, picture.zoom, 4, plte,
+        width, height, zoom, 4, indices.plte,
         [&](std::uint32_t r, std::uint8_t* row, std::size_t rowBytes) {
-            const std::uint8_t* cells = picture.cells + std::size_t(r) * std::size_t(picture.width);
-            PackNibbleRow(cells, picture.width, picture.zoom, indices, row, rowBytes);
+            PackNibbleRow(states.row(int(r)), states.width, zoom, indices, row, rowBytes);
         },
         out);
 }

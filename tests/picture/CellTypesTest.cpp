@@ -1,4 +1,5 @@
-// The types view: each cell type's class, meaning and colour, and a map drawn in it.
+// The types view: each cell type's class, meaning and colour, and a map drawn in it from its
+// states.
 
 #include "CellTypeColours.h"
 
@@ -6,7 +7,11 @@
 
 #include <string>
 
+#include "CellState.h"
+#include "MapPicture.h"
+#include "StateColours.h"
 #include "TypeColours.h"
+#include "uGatPort2.h"
 
 namespace tessvale {
 namespace {
@@ -30,7 +35,7 @@ TEST(CellTypes, EveryKnownTypeIsItsOwnClassAndEveryOtherValueIsUnknown) {
 }
 
 // The table as the format's readers use it; types 0 and 1 take the colours of the moment.
-TEST(CellTypes, ThePaletteAndMeaningsAreTheTypeTable) {
+TEST(CellTypes, TheColoursAndMeaningsAreTheTypeTable) {
     const struct {
         const char* meaning;
         QRgb colour;
@@ -42,12 +47,12 @@ TEST(CellTypes, ThePaletteAndMeaningsAreTheTypeTable) {
                  {"not walkable, can be shot across (cliff, gap)", 0xFFE69138u},
                  {"walkable", 0xFFC27BA0u},
                  {"unknown", 0xFFFF00FFu}};
-    const Palette palette = CellTypesPalette(0xFF0000, 0x00FF00);
-    ASSERT_EQ(palette.count, kCellClassCount);
+    const StateColours colours = CellTypesTable(0xFF0000, 0x00FF00);
     ASSERT_EQ(std::size(table), std::size_t(kCellClassCount));
     for (std::uint8_t i = 0; i < kCellClassCount; ++i) {
         EXPECT_EQ(std::string(CellClassAt(i).meaning), table[i].meaning) << int(i);
-        EXPECT_EQ(palette.colours[i], table[i].colour) << int(i);
+        EXPECT_EQ(CellClassColour(i, 0xFF0000, 0x00FF00), table[i].colour) << int(i);
+        EXPECT_EQ(colours[UnpaintedState(i)], table[i].colour) << int(i);
     }
     EXPECT_EQ(CellClassAt(kUnknownCellClass).colour, 0xFFFF00FFu);
 }
@@ -77,11 +82,9 @@ TEST(CellTypes, AMapOfEveryTypeIsDrawnInTheTableColours) {
             tile.blocked = tile.cellType == 1;
         }
     }
-    const PictureCells cells = TypeCellsOf(map);
-    ASSERT_EQ(cells.size(), std::size_t(width * height));
-    const Palette palette = CellTypesPalette(kOpen, kBarrier);
+    const StateColours colours = CellTypesTable(kOpen, kBarrier);
     for (int zoom : {1, 3}) {
-        const QImage picture = RenderPicture(cells.data(), width, height, zoom, palette);
+        const QImage picture = RenderPicture(StateRowsOf(map), zoom, colours);
         ASSERT_EQ(picture.size(), QSize(width * zoom, height * zoom));
         for (int py = 0; py < picture.height(); ++py) {
             for (int px = 0; px < picture.width(); ++px) {
@@ -111,8 +114,12 @@ TEST(CellTypes, APaintedCellShowsTheTypeItWillBeSavedWith) {
         tile.cellType = c.loaded;
         tile.blocked = c.blocked;
         tile.painted = true;
-        EXPECT_EQ(TypeCellsOf(map), PictureCells{c.cellClass})
-            << std::hex << c.loaded << (c.blocked ? " painted a wall" : " painted open");
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << c.loaded << (c.blocked ? " painted a wall" : " painted open"));
+        const StateRows states = StateRowsOf(map);
+        EXPECT_EQ(StateClass(states.row(0)[0]), c.cellClass);
+        EXPECT_EQ(RenderPicture(states, 1, CellTypesTable(kOpen, kBarrier)).pixel(0, 0),
+                  CellClassColour(c.cellClass, kOpen, kBarrier));
     }
 }
 
@@ -120,7 +127,7 @@ TEST(CellTypes, AMapWithoutColumnsHasNoCells) {
     TTessvaleMap map;
     map.width = 0;
     map.height = 5;
-    EXPECT_TRUE(TypeCellsOf(map).empty());
+    EXPECT_TRUE(RenderPicture(StateRowsOf(map), 1, CellTypesTable(kOpen, kBarrier)).isNull());
 }
 
 }  // namespace

@@ -1,55 +1,105 @@
-// The map's picture: every cell a zoom x zoom square, map row height - 1 on top.
+// The map's picture: every cell a zoom x zoom square in its state's colour, map row
+// height - 1 on top.
 
 #include "MapPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <iostream>
+
+#include "Errors.h"
+#include "StateTables.h"
+#include "uGatPort2.h"
 
 namespace tessvale {
 namespace {
 
+using testing::RandomStates;
+using testing::TablesOfEveryShape;
+
 constexpr TColor kOpen = 0xFFFFFF, kBarrier = 0x646464;
 
-PictureCells RandomCells(std::size_t count, unsigned seed) {
-    PictureCells cells(count);
-    std::mt19937 random(seed);
-    for (auto& cell : cells) {
-        cell = random() % 3 == 0 ? 1 : 0;
-    }
-    return cells;
-}
-
-// What every drawer must give for one row at zoom 1.
-std::vector<QRgb> ExpectedRow(const PictureCells& cells, QRgb open, QRgb barrier) {
-    std::vector<QRgb> row;
-    for (std::uint8_t cell : cells) {
-        row.push_back(cell ? barrier : open);
-    }
-    return row;
-}
-
-// Each drawer the processor has, on the same rows: every width up to several vector steps,
-// and colour pairs that differ in every bit or in one.
-TEST(MapPicture, EveryRowDrawerGivesTheSamePixels) {
-    std::vector<std::pair<const char*, DrawRowFunction>> drawers = {{"portable", DrawRowPortable}};
-    if (DrawRowFunction avx2 = DrawRowAvx2IfSupported()) {
+std::vector<std::pair<const char*, StateRowFunction>> RowDrawers() {
+    std::vector<std::pair<const char*, StateRowFunction>> drawers = {
+        {"portable", DrawStateRowPortable}};
+    if (StateRowFunction avx2 = DrawStateRowAvx2IfSupported()) {
         drawers.emplace_back("avx2", avx2);
     } else {
         std::cout << "this processor has no AVX2; only the portable drawer runs\n";
     }
-    const std::pair<QRgb, QRgb> colours[] = {
-        {0xFFFFFFFFu, 0xFF646464u}, {0xFF000000u, 0xFFFFFFFFu}, {0xFF123456u, 0xFF123457u}};
-    for (int width = 0; width <= 70; ++width) {
-        const PictureCells cells = RandomCells(std::size_t(width), unsigned(width));
-        for (const auto& [open, barrier] : colours) {
-            const std::vector<QRgb> expected = ExpectedRow(cells, open, barrier);
+    return drawers;
+}
+
+// Each drawer the processor has, on the same rows of states of every value: every width up
+// to several vector steps, tables of every shape the drawers tell apart.
+TEST(MapPicture, EveryRowDrawerGivesEachStateItsColour) {
+    const auto drawers = RowDrawers();
+    for (const auto& table : TablesOfEveryShape()) {
+        const RowColours colours = RowColoursOf(table.colours);
+        for (int width = 0; width <= 70; ++width) {
+            SCOPED_TRACE(::testing::Message() << table.name << ", width " << width);
+            const std::vector<std::uint8_t> states =
+                RandomStates(std::size_t(width), unsigned(width));
+            std::vector<QRgb> expected;
+            for (std::uint8_t state : states) {
+                expected.push_back(table.colours[state]);
+            }
             for (const auto& [name, draw] : drawers) {
                 std::vector<QRgb> line(std::size_t(width) + 1, 0xDEADBEEFu);
-                draw(cells.data(), width, open, barrier, line.data());
-                EXPECT_EQ(std::vector<QRgb>(line.begin(), line.end() - 1), expected)
-                    << name << ", width " << width;
+                draw(states.data(), width, colours, line.data());
+                EXPECT_EQ(std::vector<QRgb>(line.begin(), line.end() - 1), expected) << name;
                 EXPECT_EQ(line.back(), 0xDEADBEEFu) << name << " wrote past the row";
+            }
+        }
+    }
+}
+
+// What the drawers are told of a table: the fewest low bits its colour depends on, and the
+// two-colour view's shape.
+TEST(MapPicture, ATableIsLookedAtForTheLowBitsItDependsOn) {
+    const auto tables = TablesOfEveryShape();
+    const struct {
+        const char* name;
+        int lowBits, singled;
+    } cases[] = {{"two-colour", 3, 1},       {"two-colour, one bit apart", 3, 1},
+                 {"low bits 5 alone", 3, 5}, {"types", 3, -1},
+                 {"one colour", 3, -1},      {"lowest bit", 3, -1},
+                 {"low 3 bits", 3, -1},      {"low 4 bits", 4, -1},
+                 {"bit 4 too", 8, -1},       {"all 8 bits", 8, -1}};
+    ASSERT_EQ(std::size(cases), tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        ASSERT_STREQ(tables[i].name, cases[i].name);
+        const RowColours colours = RowColoursOf(tables[i].colours);
+        EXPECT_EQ(colours.colours, &tables[i].colours);
+        EXPECT_EQ(colours.lowBits, cases[i].lowBits) << cases[i].name;
+        EXPECT_EQ(colours.singled, cases[i].singled) << cases[i].name;
+    }
+}
+
+// Rows in file order (the map's, bottom row first in memory) and in picture order, odd
+// sizes, zooms 1 to 5: each pixel is its cell's colour.
+TEST(MapPicture, EveryCellIsASquareOfItsStatesColourInEitherOrder) {
+    const int width = 29, height = 13;
+    const std::vector<std::uint8_t> states = RandomStates(std::size_t(width * height), 7);
+    for (const auto& table : TablesOfEveryShape()) {
+        for (const bool fileOrder : {true, false}) {
+            const StateRows rows = fileOrder
+                                       ? StateRows::OfFileOrder(states.data(), width, height)
+                                       : StateRows::OfPictureOrder(states.data(), width, height);
+            for (int zoom = 1; zoom <= 5; ++zoom) {
+                SCOPED_TRACE(::testing::Message()
+                             << table.name << (fileOrder ? ", file" : ", picture")
+                             << " order, zoom " << zoom);
+                const QImage picture = RenderPicture(rows, zoom, table.colours);
+                ASSERT_EQ(picture.size(), QSize(width * zoom, height * zoom));
+                ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+                for (int y = 0; y < picture.height(); ++y) {
+                    const int row = fileOrder ? height - 1 - y / zoom : y / zoom;
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const std::uint8_t state = states[std::size_t(row * width + x / zoom)];
+                        ASSERT_EQ(picture.pixel(x, y), table.colours[state]) << x << "," << y;
+                    }
+                }
             }
         }
     }
@@ -60,16 +110,16 @@ TEST(MapPicture, CellsAreSquaresWithTheTopMapRowOnTop) {
     map.width = 3;
     map.height = 2;
     map.tiles = TTileset(3, 2);
-    map.tiles[0][0].blocked = true;  // bottom left
-    map.tiles[2][1].blocked = true;  // top right
-    const PictureCells cells = PictureCellsOf(map);
-    EXPECT_EQ(cells, (PictureCells{0, 0, 1, 1, 0, 0}));
+    map.tiles[0][0].blocked = true;                                    // bottom left
+    map.tiles[2][1].blocked = true;                                    // top right
+    const bool barriers[] = {false, false, true, true, false, false};  // picture order
     for (int zoom = 1; zoom <= 5; ++zoom) {
-        const QImage picture = RenderPicture(cells.data(), 3, 2, zoom, kOpen, kBarrier);
+        const QImage picture =
+            RenderPicture(StateRowsOf(map), zoom, TwoColourTable(kOpen, kBarrier));
         ASSERT_EQ(picture.size(), QSize(3 * zoom, 2 * zoom));
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = 0; x < picture.width(); ++x) {
-                const bool barrier = cells[std::size_t(y / zoom * 3 + x / zoom)] != 0;
+                const bool barrier = barriers[y / zoom * 3 + x / zoom];
                 EXPECT_EQ(picture.pixel(x, y), ToQRgb(barrier ? kBarrier : kOpen))
                     << "zoom " << zoom << " at " << x << "," << y;
             }
@@ -80,22 +130,26 @@ TEST(MapPicture, CellsAreSquaresWithTheTopMapRowOnTop) {
 // Redrawing part of the picture gives what a whole render gives there, and nothing else.
 TEST(MapPicture, ARectangleOfCellsIsDrawnAloneAndAsTheWholePictureWould) {
     const int width = 37, height = 23;
-    PictureCells cells = RandomCells(std::size_t(width * height), 5);
-    for (int zoom : {1, 2, 5}) {
-        QImage picture = RenderPicture(cells.data(), width, height, zoom, kOpen, kBarrier);
-        const QImage before = picture.copy();
-        for (auto& cell : cells) {
-            cell ^= 1;
-        }
-        const QRect part(3, 4, 29, 7);
-        DrawCellRect(cells.data(), width, zoom, kOpen, kBarrier, part, picture);
-        const QImage whole = RenderPicture(cells.data(), width, height, zoom, kOpen, kBarrier);
-        const QRect pixels(part.topLeft() * zoom, part.size() * zoom);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QImage& expected = pixels.contains(x, y) ? whole : before;
-                ASSERT_EQ(picture.pixel(x, y), expected.pixel(x, y))
-                    << "zoom " << zoom << " at " << x << "," << y;
+    const StateColours tables[] = {TwoColourTable(kOpen, kBarrier), testing::TableOfBits(255, 9)};
+    for (const StateColours& colours : tables) {
+        for (int zoom = 1; zoom <= 5; ++zoom) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+            std::vector<std::uint8_t> states = RandomStates(std::size_t(width * height), 5);
+            const StateRows rows = StateRows::OfFileOrder(states.data(), width, height);
+            QImage picture = RenderPicture(rows, zoom, colours);
+            const QImage before = picture.copy();
+            for (auto& state : states) {
+                state = std::uint8_t(state * 7 + 1);
+            }
+            const QRect part(3, 4, 29, 7);
+            DrawCellRect(rows, zoom, colours, part, picture);
+            const QImage whole = RenderPicture(rows, zoom, colours);
+            const QRect pixels(part.topLeft() * zoom, part.size() * zoom);
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QImage& expected = pixels.contains(x, y) ? whole : before;
+                    ASSERT_EQ(picture.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                }
             }
         }
     }
@@ -104,7 +158,8 @@ TEST(MapPicture, ARectangleOfCellsIsDrawnAloneAndAsTheWholePictureWould) {
 TEST(MapPicture, PicturesTooLargeForAnImageAreRefusedBeforeAllocating) {
     EXPECT_THROW(NewPicture(std::int64_t(1) << 31, 1), EOutOfMemory);
     EXPECT_THROW(NewPicture(2, std::int64_t(5) * 0x7FFFFFFF), EOutOfMemory);
-    EXPECT_TRUE(RenderPicture(nullptr, 0, 0x7FFFFFFF, 5, kOpen, kBarrier).isNull());
+    const StateRows noColumns{nullptr, 0, 0, 0x7FFFFFFF};
+    EXPECT_TRUE(RenderPicture(noColumns, 5, TwoColourTable(kOpen, kBarrier)).isNull());
 }
 
 }  // namespace

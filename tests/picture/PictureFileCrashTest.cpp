@@ -7,9 +7,8 @@
 
 #include "ByteSink.h"
 #include "CrashPoints.h"
-#include "MapPicture.h"
 #include "PictureFile.h"
-#include "RandomCells.h"
+#include "StateTables.h"
 #include "TempDir.h"
 
 namespace tessvale {
@@ -17,7 +16,7 @@ namespace {
 
 using testing::ForEachCrashPoint;
 using testing::kWriteCases;
-using testing::RandomCells;
+using testing::RandomStates;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -28,9 +27,9 @@ class PictureExportCrashPoints : public WriteCaseTest {};
 INSTANTIATE_TEST_SUITE_P(Cases, PictureExportCrashPoints, kWriteCases,
                          [](const auto& info) { return NameOf(info.param); });
 
-std::vector<unsigned char> Png(const CellPicture& picture) {
+std::vector<unsigned char> Png(const StatePicture& picture) {
     MemorySink sink;
-    WritePng(picture, sink);
+    WritePng(picture, PngPalette::TwoColour, sink);
     return {sink.bytes().begin(), sink.bytes().end()};
 }
 
@@ -41,13 +40,15 @@ std::vector<unsigned char> Png(const CellPicture& picture) {
 TEST_P(PictureExportCrashPoints, EveryCrashLeavesTheOldPictureOrTheNewOneAndTheNextClearsUp) {
     const TempDir dir;
     const std::string target = dir.file("m.png");
-    const PictureCells oldCells = RandomCells(120, 80, 1), newCells = RandomCells(120, 80, 2);
-    const CellPicture oldPicture{oldCells.data(), 120, 80, 2, 0xFFFFFF, 0x000000};
-    const CellPicture newPicture{newCells.data(), 120, 80, 2, 0xFFFFFF, 0x000000};
+    const std::vector<std::uint8_t> oldStates = RandomStates(120 * 80, 1),
+                                    newStates = RandomStates(120 * 80, 2);
+    const StateColours colours = TwoColourTable(0xFFFFFF, 0x000000);
+    const StatePicture oldPicture{StateRows::OfFileOrder(oldStates.data(), 120, 80), 2, colours};
+    const StatePicture newPicture{StateRows::OfFileOrder(newStates.data(), 120, 80), 2, colours};
     const std::vector<unsigned char> oldBytes = Png(oldPicture), newBytes = Png(newPicture);
     const auto exportPicture = [&] {
-        WritePngFile(newPicture, target, Durability::Unflushed, Links::Replace,
-                     InPlaceWrites::Refused);
+        WritePngFile(newPicture, PngPalette::TwoColour, target, Durability::Unflushed,
+                     Links::Replace, InPlaceWrites::Refused);
     };
     const auto reset = [&] {
         std::filesystem::remove(target);
