@@ -126,14 +126,15 @@ void CellTypesPanel::showPaintType() {
     }
     const bool openChanged = paintTypeIconsFor_ >> 8 != openColor;
     paintTypeIconsFor_ = shown;
-    const Palette palette = CellTypesPalette(openColor, window_.barrierColor);
+    const TColor barrierColor = window_.barrierColor;
     for (QAction* item : items_->actions()) {
         const auto type = std::uint8_t(item->data().toUInt());
         if (item->icon().isNull() || (type == 0 && openChanged)) {
-            item->setIcon(TypeSwatch(palette.colourOf(type), type, false));
+            item->setIcon(TypeSwatch(CellClassColour(type, openColor, barrierColor), type, false));
         }
     }
-    paintType_->setIcon(TypeSwatch(palette.colourOf(paintType), paintType, true));
+    paintType_->setIcon(
+        TypeSwatch(CellClassColour(paintType, openColor, barrierColor), paintType, true));
     paintType_->setToolTip(
         QString("Paint type: %1 %2").arg(int(paintType)).arg(CellClassAt(paintType).meaning));
 }
@@ -149,14 +150,14 @@ void CellTypesPanel::showCellTypes() {
 // The document keeps the counts, so this costs a line of text a type.
 void CellTypesPanel::cellTypesChanged() {
     if (typesShown()) {
-        const Palette palette = window_.mapView().palette();
         const auto& counts = window_.document.typeCounts();
         std::vector<LegendPanel::Row> rows;
         for (std::uint8_t c = 0; c < kCellClassCount; ++c) {
             if (counts[c] > 0) {
-                rows.push_back({QColor::fromRgb(palette.colourOf(c)), ClassValueText(c),
-                                QString::fromLatin1(CellClassAt(c).meaning),
-                                QString::number(counts[c])});
+                rows.push_back(
+                    {QColor::fromRgb(CellClassColour(c, window_.openColor, window_.barrierColor)),
+                     ClassValueText(c), QString::fromLatin1(CellClassAt(c).meaning),
+                     QString::number(counts[c])});
             }
         }
         legend_->setRows(rows);

@@ -22,34 +22,48 @@ namespace tessvale {
 MapView::MapView(TfInterface& window, QWidget* parent)
     : window_(window),
       view_(new ImageView(parent)),
-      tools_(std::make_unique<ToolBox>(window.document, window.brushSize)) {
+      tools_(std::make_unique<ToolBox>(window.document)) {
     view_->setObjectName("mapDisplay");
     view_->setOverPainter(
         [this](QPainter& painter, const QRect& exposed) { paintOverlays(painter, exposed); });
-    window.document.setPaintedHandler([this](const QRect& cells) { painted_.add(cells); });
+    window.document.addListener([this](const CellsChanged& change) { cellsChanged(change); });
     preview_ = &addOverlay(std::make_unique<PreviewOutline>());
 }
 
 MapView::~MapView() = default;
 
-CellView MapView::cellView() const {
-    return window_.document.view();
-}
-
 void MapView::setCellView(CellView view) {
-    window_.document.setView(view);
+    cellView_ = view;
+    tools_->setView(view);
 }
 
-Palette MapView::palette() const {
-    return cellView() == CellView::Types
-               ? CellTypesPalette(window_.openColor, window_.barrierColor)
-               : TwoColourPalette(window_.openColor, window_.barrierColor);
+StateColours MapView::colours() const {
+    return cellView_ == CellView::Types ? CellTypesTable(window_.openColor, window_.barrierColor)
+                                        : TwoColourTable(window_.openColor, window_.barrierColor);
 }
 
 QImage MapView::renderPicture() const {
-    const MapDocument& document = window_.document;
-    return RenderPicture(document.cells().data(), document.width(), document.height(), window_.zoom,
-                         palette());
+    return RenderPicture(window_.document.rows(), window_.zoom, colours());
+}
+
+// Blocks of a stroke are drawn once the event that painted them is done; a step undone or
+// redone once the document has put it back.
+void MapView::cellsChanged(const CellsChanged& change) {
+    switch (change.why) {
+        case CellsChanged::Why::Painted:
+            painted_.add(change.cells);
+            break;
+        case CellsChanged::Why::Undone:
+        case CellsChanged::Why::Redone:
+            stepCells_ |= change.cells;
+            break;
+        case CellsChanged::Why::StrokeEnded:
+            break;
+    }
+}
+
+void MapView::prepareTools() const {
+    tools_->setBrushSize(window_.brushSize);
 }
 
 void MapView::showPicture() {
@@ -62,8 +76,7 @@ void MapView::showPicture() {
                           std::int64_t(picture.height()) == zoom * document.height();
     if (sameSize) {
         // A colour change: drawn over in place, which needs no second picture in memory.
-        DrawPicture(document.cells().data(), document.width(), document.height(), int(zoom),
-                    palette(), picture);
+        DrawPicture(document.rows(), int(zoom), colours(), picture);
     } else {
         // The old picture goes first, so a new one never needs the memory of both. If the
         // new one cannot be made, the caller puts a picture back.
@@ -176,9 +189,12 @@ bool MapView::painting() const {
 // wall, the left one open ground, or in the types view the type chosen to paint.
 PaintValue MapView::paintValueOf(Qt::MouseButton button) const {
     if (button == Qt::RightButton) {
-        return PaintValue{1};
+        return PaintValue::Wall();
     }
-    return PaintValue{cellView() == CellView::Types ? window_.paintType : std::uint8_t(0)};
+    if (cellView() == CellView::Types) {
+        return PaintValue::OfType(window_.paintType).value_or(PaintValue::Open());
+    }
+    return PaintValue::Open();
 }
 
 void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers) {
@@ -189,6 +205,7 @@ void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifi
         window_.document.beginStroke();
     }
     (button == Qt::LeftButton ? window_.paintingOpen : window_.paintingBarrier) = true;
+    prepareTools();
     tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
     showPaintedCells();
     showPreview(viewPoint);
@@ -206,6 +223,7 @@ void MapView::move(QPoint viewPoint) {
                                            .arg(std::min(window_.document.height(), cell.y())));
     if (painting()) {
         // With both buttons held, the drag paints open.
+        prepareTools();
         tools_->current().move(
             cell, paintValueOf(window_.paintingOpen ? Qt::LeftButton : Qt::RightButton));
         showPaintedCells();
@@ -279,19 +297,21 @@ void MapView::paintSquare(QPoint imagePoint, bool blocked, MapDocument& target) 
     const int zoom = window_.zoom, brush = window_.brushSize;
     const int c = std::clamp(imagePoint.x() / zoom, 0, width - 1);
     const int r = std::clamp(imagePoint.y() / zoom, 0, height - 1);
-    target.paintBlock(QRect(c, r, brush, brush), blocked);
+    target.paintBlock(QRect(c, r, brush, brush), blocked ? PaintValue::Wall() : PaintValue::Open());
     showPaintedCells();
 }
 
 // While a button is held the stroke is not over yet, so there is nothing to undo; the window
 // asks only between strokes.
 void MapView::undo() {
-    showChanges(window_.document.undo());
+    window_.document.undo();
+    showStepCells();
     refreshPreview();
 }
 
 void MapView::redo() {
-    showChanges(window_.document.redo());
+    window_.document.redo();
+    showStepCells();
     refreshPreview();
 }
 
@@ -316,19 +336,14 @@ void MapView::showPaintedCells() {
     redraw(drawing.bounds, drawing.blocks);
 }
 
-// The cells of an undo or a redo: scattered runs, a maze's say, are drawn as their rows' span.
-void MapView::showChanges(const ChangedCells& changed) {
+// The cells of an undo or a redo, as the bounds of the step.
+void MapView::showStepCells() {
     if (editsShown_) {
         editsShown_();
     }
-    std::vector<QRect> runs;
-    if (!changed.runs.empty() && changed.runs.size() <= std::size_t(changed.bounds.height()) * 4) {
-        runs.reserve(changed.runs.size());
-        for (const CellRun& run : changed.runs) {
-            runs.emplace_back(run.column, run.row, run.length, 1);
-        }
-    }
-    redraw(changed.bounds, runs);
+    const QRect cells = stepCells_;
+    stepCells_ = QRect();
+    redraw(cells);
 }
 
 void MapView::redraw(const QRect& bounds, const std::vector<QRect>& pieces) {
@@ -338,12 +353,12 @@ void MapView::redraw(const QRect& bounds, const std::vector<QRect>& pieces) {
     }
     const MapDocument& document = window_.document;
     const int zoom = window_.zoom;
-    const Palette colours = palette();
+    const StateColours table = colours();
     if (pieces.empty()) {
-        DrawCellRect(document.cells().data(), document.width(), zoom, colours, bounds, picture);
+        DrawCellRect(document.rows(), zoom, table, bounds, picture);
     } else {
         for (const QRect& piece : pieces) {
-            DrawCellRect(document.cells().data(), document.width(), zoom, colours, piece, picture);
+            DrawCellRect(document.rows(), zoom, table, piece, picture);
         }
     }
     view_->imageChanged(QRect(bounds.topLeft() * zoom, bounds.size() * zoom));
@@ -358,6 +373,7 @@ void MapView::showPreview(QPoint viewPoint) {
         preview_->setCells(QRegion());
         return;
     }
+    prepareTools();
     const PaintTool& tool = tools_->current();
     const bool overPicture = view_->viewport()->rect().contains(viewPoint) &&
                              picture.rect().contains(view_->viewToImage(viewPoint));

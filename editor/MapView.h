@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "CellStates.h"
+#include "CellView.h"
+#include "PaintValue.h"
 #include "PaintedBlocks.h"
-#include "Palette.h"
+#include "StateColours.h"
 #include "ViewOverlay.h"
-#include "tools/PaintValue.h"
 
 class QPainter;
 class QWidget;
@@ -27,7 +27,7 @@ class PreviewOutline;
 class TfInterface;
 class ToolBox;
 enum class ToolKind;
-struct ChangedCells;
+struct CellsChanged;
 
 // The map view, mapDisplay: the window's mapImage of the document at the window's zoom, the
 // cell under the pointer, the painting tools the pointer works through, the overlays drawn
@@ -42,11 +42,11 @@ public:
 
     ImageView* widget() const { return view_; }
 
-    // What the picture shows (the two-colour view or the types view) and the palette it is
-    // drawn in, in the colours chosen. A new view shows at the next picture.
-    CellView cellView() const;
+    // What the picture shows (the two-colour view or the types view) and the colours its
+    // states are drawn in, in the colours chosen. A new view shows at the next picture.
+    CellView cellView() const { return cellView_; }
     void setCellView(CellView view);
-    Palette palette() const;
+    StateColours colours() const;
 
     // A new picture of the whole map at the zoom in force.
     QImage renderPicture() const;
@@ -121,7 +121,11 @@ private:
     PaintValue paintValueOf(Qt::MouseButton button) const;
     void endPainting();
     void showPaintedCells();
-    void showChanges(const ChangedCells& changed);
+    // What the document told of its cells.
+    void cellsChanged(const CellsChanged& change);
+    void showStepCells();
+    // Gives the tools what the window chose for them.
+    void prepareTools() const;
     void showPreview(QPoint viewPoint);
     void refreshPreview();
     void adoptOverlay(std::unique_ptr<ViewOverlay> overlay);
@@ -132,7 +136,9 @@ private:
     TfInterface& window_;
     ImageView* view_;
     std::unique_ptr<ToolBox> tools_;
+    CellView cellView_ = CellView::Barriers;
     PaintedBlocks painted_;
+    QRect stepCells_;  // the bounds of the last step undone or redone, yet to be drawn
     std::vector<ShownOverlay> overlays_;
     PreviewOutline* preview_ = nullptr;
     QPoint lastPointer_;  // view point of the last pointer event over the view

@@ -279,7 +279,7 @@ void TfInterface::mnOpen_Click() {
 // A map too large to show leaves the editor as it was, too: the old document, zoom and
 // brush come back without allocating, and a picture of the old map is drawn again.
 void TfInterface::showNewMap(TTessvaleMap newMap) {
-    MapDocument opened(std::move(newMap), mapView_->cellView());
+    MapDocument opened(std::move(newMap));
     document.swap(opened);
     OnFailure restore(
         [this, &opened, previousZoom = zoom, previousBrush = brushSize, wasLoaded = mapLoaded] {

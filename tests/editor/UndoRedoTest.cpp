@@ -160,18 +160,23 @@ TEST_F(UndoRedoTest, UndoAfterAZoomAndAColourChangeDrawsTheCurrentPicture) {
     EXPECT_TRUE(pictureMatchesMap());
 }
 
-// A fill among scattered walls changes many short runs a row, more than are listed one by
-// one: undo and redo draw their rows' span again, and the picture is the map's each time.
+// A fill among scattered walls changes many short runs a row: undo and redo draw the bounds
+// of its step again, and the picture is the map's each time.
 TEST_F(UndoRedoTest, UndoAndRedoOfAFillAmongScatteredWallsDrawTheWholePicture) {
     QTest::keyClick(window->mapDisplay, Qt::Key_F);
     const QPoint cell11(window->zoom, window->zoom);  // cell 1, 1 at any zoom
     press(Qt::RightButton, cell11);
     release(Qt::RightButton, cell11);
     ASSERT_TRUE(pictureMatchesMap());
-    const ChangedCells changed = window->document.undo();
+    std::uint64_t changed = 0;
+    window->document.addListener([&changed](const CellsChanged& change) {
+        if (change.why == CellsChanged::Why::Undone) {
+            changed = change.count;
+        }
+    });
+    window->document.undo();
     window->document.redo();
-    ASSERT_GT(changed.cells, 600u);
-    ASSERT_TRUE(changed.runs.empty()) << "too many runs to list";
+    ASSERT_GT(changed, 600u);
     undo();
     EXPECT_TRUE(pictureMatchesMap());
     EXPECT_FALSE(cellAt(1, 1).painted);
