@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "BitRows.h"
 #include "ImageView.h"
 #include "uInterface.h"
 
@@ -31,6 +32,16 @@ inline void ShowMapIn(TfInterface& window, int width, int height, int zoom) {
     window.showNewMap(RandomMap(width, height));
     window.zoom = zoom;
     window.ShowMap();
+}
+
+// How many cells the step last made changed.
+inline std::uint64_t CellsOfLastStep(const MapDocument& document) {
+    std::uint64_t cells = 0;
+    document.history().toUndo()->forEachRow(
+        document.width(), [&](int, const std::uint64_t* bits, int left, int right) {
+            cells += bitrows::CountColumns(bits, left, right);
+        });
+    return cells;
 }
 
 // Runs the benchmarks inside an application object.

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CellView.h"
 #include "EditorBench.h"
+#include "MapView.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ void BM_PaintStep(benchmark::State& state) {
     window.show();
     tessvale::bench::ShowMapIn(window, side, side, 5);
     if (state.range(1) != 0) {
-        window.document.setView(tessvale::CellView::Types);
+        window.mapView().setCellView(tessvale::CellView::Types);
         window.ShowMap();
     }
     window.brushSize = 5;

@@ -90,8 +90,8 @@ TTessvaleMap MapOf(MapKind kind) {
     map.tiles = tessvale::TTileset(kSide, kSide);
     std::mt19937 random(1);
     for (int y = 0; y < kSide; ++y) {
-        tessvale::TTile* row = map.tiles.row(std::size_t(y));
-        for (int x = 0; x < kSide; ++x) {
+        const tessvale::TTileRow row = map.tiles.row(std::size_t(y));
+        for (std::size_t x = 0; x < std::size_t(kSide); ++x) {
             switch (kind) {
                 case MapKind::Rooms:
                     row[x].blocked = (x % 64 == 0 && y % 64 != 32) || (y % 64 == 0 && x % 64 != 32);
@@ -146,16 +146,15 @@ void Stroke(TfInterface& window, ToolKind tool) {
 }
 
 std::size_t CellsOfLastStep(TfInterface& window) {
-    const std::size_t cells = window.document.undo().cells;
-    window.document.redo();
-    return cells;
+    return tessvale::bench::CellsOfLastStep(window.document);
 }
 
 void BM_RenderPicture(benchmark::State& state) {
     TfInterface& window = WindowWith(MapKind(state.range(0)));
     for (auto _ : state) {
-        QImage picture = tessvale::RenderPicture(window.document.cells().data(), kSide, kSide, 1,
-                                                 window.openColor, window.barrierColor);
+        QImage picture = tessvale::RenderPicture(
+            window.document.rows(), 1,
+            tessvale::TwoColourTable(window.openColor, window.barrierColor));
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["cells"] = double(kSide) * kSide;
@@ -220,12 +219,12 @@ void BM_UndoFillMaze(benchmark::State& state) {
     UndoBench(state, MapKind::Maze, ToolKind::Fill);
 }
 
-// The document's part of the rectangle alone: its states, cell copy, counts and step.
+// The document's part of the rectangle alone: its states, counts and step.
 void BM_DocumentRectangleWholeMap(benchmark::State& state) {
     tessvale::MapDocument document(MapOf(MapKind::Rooms));
     for (auto _ : state) {
         document.beginStroke();
-        document.paintBlock(QRect(0, 0, kSide, kSide), tessvale::PaintValue{1});
+        document.paintBlock(QRect(0, 0, kSide, kSide), tessvale::PaintValue::Wall());
         document.endStroke();
         state.PauseTiming();
         document.undo();

@@ -33,9 +33,7 @@ TfInterface& Window() {
 }
 
 std::size_t ChangedCells(TfInterface& window) {
-    const std::size_t cells = window.document.undo().cells;
-    window.document.redo();
-    return cells;
+    return tessvale::bench::CellsOfLastStep(window.document);
 }
 
 void BM_PaintStroke(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BitRows.h"
 #include "VectorPaths.h"
 
 #if TESSVALE_SSE2
@@ -47,6 +48,82 @@ constexpr unsigned DifferentLanes(std::uint64_t a, std::uint64_t b) {
 // Whether every lane of the word holds its lowest lane's byte.
 constexpr bool AllLanesAlike(std::uint64_t word) {
     return word == Broadcast(std::uint8_t(word));
+}
+
+#if TESSVALE_SSE2
+// A bit a byte of sixteen: set where a and b differ.
+inline std::uint64_t DifferentSixteen(const std::uint8_t* a, const std::uint8_t* b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+inline std::uint64_t OtherThanSixteen(const std::uint8_t* a, __m128i value) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, value))) & 0xFFFFu;
+}
+#endif
+
+// A bit a byte of count bytes (at most 64): bit i set where a[i] and b[i] differ.
+inline std::uint64_t DifferentBytes(const std::uint8_t* a, const std::uint8_t* b, int count) {
+    std::uint64_t bits = 0;
+    int i = 0;
+#if TESSVALE_SSE2
+    for (; i + 16 <= count; i += 16) {
+        bits |= DifferentSixteen(a + i, b + i) << i;
+    }
+#endif
+    for (; i + 8 <= count; i += 8) {
+        bits |= std::uint64_t(DifferentLanes(Load8(a + i), Load8(b + i))) << i;
+    }
+    for (; i < count; ++i) {
+        bits |= std::uint64_t(a[i] != b[i]) << i;
+    }
+    return bits;
+}
+
+// A bit a byte of count bytes (at most 64): bit i set where bytes[i] is not value.
+inline std::uint64_t BytesOtherThan(const std::uint8_t* bytes, int count, std::uint8_t value) {
+    std::uint64_t bits = 0;
+    int i = 0;
+#if TESSVALE_SSE2
+    const __m128i values = _mm_set1_epi8(char(value));
+    for (; i + 16 <= count; i += 16) {
+        bits |= OtherThanSixteen(bytes + i, values) << i;
+    }
+#endif
+    for (; i + 8 <= count; i += 8) {
+        bits |= std::uint64_t(NonZeroLanes(Load8(bytes + i) ^ Broadcast(value))) << i;
+    }
+    for (; i < count; ++i) {
+        bits |= std::uint64_t(bytes[i] != value) << i;
+    }
+    return bits;
+}
+
+// A bit a byte of count bytes (at most 64): bit i set where bytes[i] differs from the byte
+// before it; bit 0 always.
+inline std::uint64_t ByteChanges(const std::uint8_t* bytes, int count) {
+    std::uint64_t bits = 1;
+    std::uint64_t previous = bytes[0];
+    int i = 0;
+#if TESSVALE_SSE2
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i before = _mm_or_si128(_mm_slli_si128(x, 1), _mm_cvtsi32_si128(int(previous)));
+        bits |= std::uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before))) & 0xFFFFu)
+                << i;
+        previous = bytes[i + 15];
+    }
+#endif
+    for (; i + 8 <= count; i += 8) {
+        const std::uint64_t eight = Load8(bytes + i);
+        bits |= std::uint64_t(DifferentLanes(eight, eight << 8 | previous)) << i;
+        previous = eight >> 56;
+    }
+    for (; i < count; ++i) {
+        bits |= std::uint64_t(i > 0 && bytes[i] != bytes[i - 1]) << i;
+    }
+    return bits;
 }
 
 // The bits of a byte as lanes of all ones or all zeros.
@@ -115,6 +192,10 @@ void ForEachEight(const std::uint64_t* bits, int left, int right, Visit visit, L
 // Gives the bytes of the columns whose bits are set, from left to right, the value.
 inline void SetMasked(std::uint8_t* bytes, const std::uint64_t* bits, int left, int right,
                       std::uint8_t value) {
+    if (bitrows::AllSet(bits, left, right)) {
+        std::memset(bytes + left, value, std::size_t(right - left + 1));
+        return;
+    }
     const std::uint64_t values = Broadcast(value);
     ForEachEight(
         bits, left, right,

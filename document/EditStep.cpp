@@ -47,34 +47,57 @@ constexpr std::uint64_t kShortestRun = 3;
 
 }  // namespace
 
+// The bits of columns from to from + 63, the lowest bit the column from.
+static std::uint64_t BitsFrom(const std::uint64_t* bits, int from) {
+    const int word = from / 64, shift = from % 64;
+    return shift == 0 ? bits[word] : bits[word] >> shift | bits[word + 1] << (64 - shift);
+}
+
 void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int right) {
     AppendVarint(where_, std::uint64_t(row - previousRow_));
     previousRow_ = row;
-    // Intervals: each a gap from the end of the one before and its length less one.
-    std::size_t intervals = 0, intervalBytes = 0;
-    int end = 0;
-    bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
-        ++intervals;
-        intervalBytes +=
-            VarintSize(std::uint64_t(column - end)) + VarintSize(std::uint64_t(length - 1));
-        end = column + length;
-    });
     const int span = right - left + 1;
-    const std::size_t bitmapBytes = VarintSize(std::uint64_t(left)) + std::size_t(span + 7) / 8;
-    if (bitmapBytes + VarintSize(std::uint64_t(span) << 1 | 1) <
-        intervalBytes + VarintSize(intervals << 1)) {
+    const std::size_t bitmapBytes = VarintSize(std::uint64_t(span) << 1 | 1) +
+                                    VarintSize(std::uint64_t(left)) + std::size_t(span + 7) / 8;
+    // The runs start where a bit is set and the one before it is not; two bytes an interval at
+    // least, so a row of many runs is a bitmap without measuring its intervals.
+    std::size_t runs = 0;
+    for (int c = left; c <= right; c += 64) {
+        std::uint64_t word = BitsFrom(bits, c);
+        if (right - c < 63) {
+            word &= (std::uint64_t(2) << (right - c)) - 1;
+        }
+        // The column before c, in the lowest bit.
+        const std::uint64_t before = c == left ? 0 : BitsFrom(bits, c - 1) & 1;
+        runs += std::size_t(bitrows::CountBits(word & ~(word << 1 | before)));
+    }
+    std::size_t intervalBytes = 2 * runs + 1;
+    if (intervalBytes < bitmapBytes) {
+        intervalBytes = VarintSize(runs << 1);
+        int end = 0;
+        bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
+            intervalBytes +=
+                VarintSize(std::uint64_t(column - end)) + VarintSize(std::uint64_t(length - 1));
+            end = column + length;
+        });
+    }
+    if (bitmapBytes < intervalBytes) {
         AppendVarint(where_, std::uint64_t(span) << 1 | 1);
         AppendVarint(where_, std::uint64_t(left));
         const std::size_t at = where_.size();
-        where_.resize(at + std::size_t(span + 7) / 8, 0);
-        for (int c = left; c <= right; ++c) {
-            if ((bits[c / 64] >> (c % 64) & 1) != 0) {
-                where_[at + std::size_t(c - left) / 8] |= std::uint8_t(1u << ((c - left) % 8));
+        const std::size_t bytes = std::size_t(span + 7) / 8;
+        where_.resize(at + bytes, 0);
+        for (std::size_t k = 0; k < bytes; k += 8) {
+            const int c = left + int(k) * 8;
+            std::uint64_t word = BitsFrom(bits, c);
+            if (right - c < 63) {
+                word &= (std::uint64_t(2) << (right - c)) - 1;
             }
+            std::memcpy(where_.data() + at + k, &word, std::min<std::size_t>(8, bytes - k));
         }
     } else {
-        AppendVarint(where_, intervals << 1);
-        end = 0;
+        AppendVarint(where_, runs << 1);
+        int end = 0;
         bitrows::ForEachRun(bits, left, right, [&](int column, int length) {
             AppendVarint(where_, std::uint64_t(column - end));
             AppendVarint(where_, std::uint64_t(length - 1));
@@ -114,7 +137,9 @@ void EditStepBuilder::endRun() {
             flushLiteral();
         }
         literalAfter_ = runAfter_;
-        literal_.insert(literal_.end(), std::size_t(runCount_), runBefore_);
+        for (std::uint64_t k = 0; k < runCount_; ++k) {
+            literal_.push_back(runBefore_);
+        }
     } else {
         flushLiteral();
         const bool sameAfter = haveAfter_ && runAfter_ == lastAfter_;
@@ -131,6 +156,21 @@ void EditStepBuilder::endRun() {
 
 void EditStepBuilder::flushLiteral() {
     if (literal_.empty()) {
+        return;
+    }
+    // One short run alone between long ones takes less as a run.
+    if (std::all_of(literal_.begin(), literal_.end(),
+                    [&](std::uint8_t before) { return before == literal_[0]; })) {
+        const bool sameAfter = haveAfter_ && literalAfter_ == lastAfter_;
+        AppendVarint(what_,
+                     std::uint64_t(literal_.size()) << 2 | (sameAfter ? kRun : kRunNewAfter));
+        what_.push_back(literal_[0]);
+        if (!sameAfter) {
+            what_.push_back(literalAfter_);
+        }
+        haveAfter_ = true;
+        lastAfter_ = literalAfter_;
+        literal_.clear();
         return;
     }
     const bool sameAfter = haveAfter_ && literalAfter_ == lastAfter_;
@@ -182,10 +222,14 @@ EditStep::EditStep(std::uint64_t id, EditStepBuilder&& cells) : id_(id) {
     if (!cells.empty()) {
         bounds_ = QRect(QPoint(cells.left_, cells.top_), QPoint(cells.right_, cells.bottom_));
     }
+    // Copied to their size only where much of what they hold is unused.
     where_ = std::move(cells.where_);
-    where_.shrink_to_fit();
     what_ = std::move(cells.what_);
-    what_.shrink_to_fit();
+    for (std::vector<std::uint8_t>* bytes : {&where_, &what_}) {
+        if (bytes->capacity() > bytes->size() + bytes->size() / 4 + 64) {
+            bytes->shrink_to_fit();
+        }
+    }
 }
 
 const std::uint8_t* EditStep::ReadRow(const std::uint8_t* p, std::uint64_t* bits, int& left,

@@ -71,7 +71,7 @@ public:
     EditStep(std::uint64_t id, EditStepBuilder&& cells);
 
     std::uint64_t id() const { return id_; }
-    std::size_t bytes() const { return sizeof(*this) + where_.size() + what_.size(); }
+    std::size_t bytes() const { return sizeof(*this) + where_.capacity() + what_.capacity(); }
     const QRect& bounds() const { return bounds_; }
 
     // Calls visit(row, bits, left, right) for each changed row in picture order: bits holds its

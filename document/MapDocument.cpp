@@ -93,7 +93,7 @@ void MapDocument::beginStroke() {
 void MapDocument::lostStep() noexcept {
     content_->history.clear();
     content_->stroke.lost = true;
-    content_->stroke.before.clear();
+    content_->stroke.before.release();
 }
 
 void MapDocument::keepBefore(int r, int left, int right) {
@@ -186,16 +186,17 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
 }
 
 // The cells whose states differ from those kept before the stroke, row by row, each row by
-// chunk from left to right; the counts follow each piece. Eight cells that all changed from
-// one state to one other go as one piece.
+// chunk from left to right; the counts follow each piece. A chunk's changed cells go by runs
+// of one change: all at once where they all changed alike (a shape over even ground, a
+// maze's corridors), else between the places where a before, an after or a change starts.
 std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
     const StrokeSnapshot& before = content_->stroke.before;
     auto& counts = content_->typeCounts;
     std::vector<std::uint64_t> bits(std::size_t(width()) / 64 + 2);
-    std::uint64_t changed = 0;
+    std::uint64_t changedCells = 0;
     const auto pair = [&](std::uint64_t n, std::uint8_t was, std::uint8_t now) {
         step.addPairs(n, was, now);
-        changed += n;
+        changedCells += n;
         counts[StateClass(was)] -= std::int64_t(n);
         counts[StateClass(now)] += std::int64_t(n);
     };
@@ -204,40 +205,31 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
         int left = -1, right = -1;
         before.forEachChunk(r, [&](int column, const std::uint8_t* was, int n) {
             const std::uint8_t* now = states + column;
-            const auto mark = [&](int at, std::uint64_t cellBits) {
-                bits[std::size_t(at / 64)] |= cellBits << (at % 64);
-                left = left < 0 ? at + std::countr_zero(cellBits) : left;
-                right = at + 63 - std::countl_zero(cellBits);
-            };
-            int j = 0;
-            for (; j + 8 <= n; j += 8) {
-                const std::uint64_t a = lanes::Load8(was + j), b = lanes::Load8(now + j);
-                if (a == b) {
-                    continue;
-                }
-                const unsigned changed = lanes::DifferentLanes(a, b);
-                mark(column + j, changed);
-                if (changed == 0xFF && lanes::AllLanesAlike(a) && lanes::AllLanesAlike(b)) {
-                    pair(8, std::uint8_t(a), std::uint8_t(b));
-                    continue;
-                }
-                // Changed cells all from one state to one other (a maze's corridors) go at once.
-                const int q = std::countr_zero(changed);
-                const std::uint64_t m = lanes::kLaneMasks[changed];
-                if ((a & m) == (lanes::Broadcast(was[j + q]) & m) &&
-                    (b & m) == (lanes::Broadcast(now[j + q]) & m)) {
-                    pair(std::uint64_t(bitrows::CountBits(changed)), was[j + q], now[j + q]);
-                    continue;
-                }
-                for (unsigned rest = changed; rest != 0; rest &= rest - 1) {
-                    const int k = std::countr_zero(rest);
-                    pair(1, was[j + k], now[j + k]);
-                }
+            const std::uint64_t changed = lanes::DifferentBytes(was, now, n);
+            if (changed == 0) {
+                return;
             }
-            for (; j < n; ++j) {
-                if (was[j] != now[j]) {
-                    mark(column + j, 1);
-                    pair(1, was[j], now[j]);
+            bits[std::size_t(column / 64)] |= changed;
+            left = left < 0 ? column + std::countr_zero(changed) : left;
+            right = column + 63 - std::countl_zero(changed);
+            const int first = std::countr_zero(changed);
+            const std::uint8_t oneWas = was[first], oneNow = now[first];
+            if (((lanes::BytesOtherThan(was, n, oneWas) | lanes::BytesOtherThan(now, n, oneNow)) &
+                 changed) == 0) {
+                pair(std::uint64_t(bitrows::CountBits(changed)), oneWas, oneNow);
+                return;
+            }
+            // A stroke mostly leaves a chunk in one state.
+            const bool nowAlike = lanes::BytesOtherThan(now, n, now[0]) == 0;
+            std::uint64_t starts = lanes::ByteChanges(was, n) |
+                                   (nowAlike ? 1 : lanes::ByteChanges(now, n)) |
+                                   (changed ^ (changed << 1));
+            while (starts != 0) {
+                const int start = std::countr_zero(starts);
+                starts &= starts - 1;
+                const int end = starts != 0 ? std::countr_zero(starts) : n;
+                if ((changed >> start & 1) != 0) {
+                    pair(std::uint64_t(end - start), was[start], now[start]);
                 }
             }
         });
@@ -246,7 +238,7 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
             std::fill(bits.begin() + left / 64, bits.begin() + right / 64 + 1, 0);
         }
     }
-    return changed;
+    return changedCells;
 }
 
 void MapDocument::endStroke() {

@@ -14,8 +14,11 @@ class StrokeSnapshot {
 public:
     static constexpr int kChunk = 64;
 
-    // Forgets everything kept.
+    // Forgets everything kept. The buffer stays for the next stroke on a map of the same size,
+    // so a stroke does not fault in fresh pages each time.
     void clear();
+    // Forgets everything kept and gives the buffer back.
+    void release();
     // Keeps the chunks of picture row row that hold columns left to right and are not kept
     // yet, from rowStates (the row's states, width of them). The buffer is made at the first
     // call and left unwritten, so only the pages of the chunks kept take memory. Raises
@@ -29,9 +32,11 @@ public:
     void forEachChunk(int row, Visit visit) const;
 
 private:
+    void noteRow(int row);
+
     std::unique_ptr<std::uint8_t[]> before_;
     std::vector<std::uint64_t> kept_;  // a bit a chunk
-    int chunksPerRow_ = 0, width_ = 0;
+    int chunksPerRow_ = 0, width_ = 0, height_ = 0;
     int top_ = 0, bottom_ = -1;
 };
 
