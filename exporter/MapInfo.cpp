@@ -7,7 +7,7 @@
 namespace tessvale {
 namespace {
 
-std::uint64_t BarrierCount(const MapCells& map) {
+std::uint64_t BarrierCount(const TMapStates& map) {
     for (const auto& [type, count] : map.typeCounts) {
         if (type == 1) {
             return count;
@@ -43,7 +43,7 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string InfoText(const std::string& path, const MapCells& map) {
+std::string InfoText(const std::string& path, const TMapStates& map) {
     std::string line = path + ": header";
     char number[32];
     for (const std::uint8_t byte : map.header) {
@@ -67,7 +67,7 @@ std::string InfoText(const std::string& path, const MapCells& map) {
     return line + "; barriers " + std::to_string(BarrierCount(map));
 }
 
-std::string InfoJson(const std::string& path, const MapCells& map) {
+std::string InfoJson(const std::string& path, const TMapStates& map) {
     std::string line =
         "{\"path\":" + JsonString(path) + ",\"name\":" + JsonString(map.name) + ",\"header\":[";
     const char* separator = "";

@@ -60,11 +60,11 @@ MapResult MapJob::run(const PlannedMap& map) {
     }
     try {
         if (options_.dryRun) {
-            MapCellsReader::checkHeader(map.path);  // what would fail before the cells
+            CheckMapHeader(map.path);  // what would fail before the cells
             result.info = map.output;
             return result;
         }
-        reader_.read(map.path, options_.info, cells_);
+        ReadMapCells(map.path, options_.info, states_);
     } catch (const std::exception& error) {
         const std::string message = MapErrorText(error, map.path);
         result.error = map.path + ": " + message;
@@ -74,11 +74,11 @@ MapResult MapJob::run(const PlannedMap& map) {
         return result;
     }
     if (options_.info) {
-        result.info = options_.json ? InfoJson(map.path, cells_) : InfoText(map.path, cells_);
+        result.info = options_.json ? InfoJson(map.path, states_) : InfoText(map.path, states_);
         return result;
     }
-    if (cells_.isShort() && !options_.quiet) {
-        result.warning = ShortMapWarning(cells_);
+    if (states_.isShort() && !options_.quiet) {
+        result.warning = ShortMapWarning(states_);
     }
     try {
         exportPicture(map);
@@ -93,16 +93,14 @@ MapResult MapJob::run(const PlannedMap& map) {
 
 // The editor's drawing and files: the same functions, so the same bytes.
 void MapJob::exportPicture(const PlannedMap& map) {
-    const int width = cells_.width, height = cells_.height, zoom = options_.zoom;
+    const int width = states_.width, height = states_.height, zoom = options_.zoom;
     if (width == 0 || height == 0) {
         throw std::runtime_error("The map has no cells, so there is no picture to export.");
     }
     if (options_.recursive && !options_.outputFolder.empty()) {
         MakeFolderOf(map.output);
     }
-    // The cells' bytes are states in picture order: a class byte is the state of an unpainted
-    // cell of that class.
-    const StatePicture picture{StateRows::OfPictureOrder(cells_.cells.data(), width, height), zoom,
+    const StatePicture picture{StateRowsOf(states_), zoom,
                                options_.types
                                    ? CellTypesTable(options_.openColor, options_.barrierColor)
                                    : TwoColourTable(options_.openColor, options_.barrierColor)};

@@ -21,9 +21,7 @@ struct MapResult {
 
 class MapJob {
 public:
-    explicit MapJob(const ExportOptions& options)
-        : options_(options),
-          reader_(options.types ? CellBytes::TypeClasses : CellBytes::Barriers) {}
+    explicit MapJob(const ExportOptions& options) : options_(options) {}
 
     // Never throws: a failure is the result's error, and leaves no picture file behind.
     MapResult run(const PlannedMap& map);
@@ -32,9 +30,8 @@ private:
     void exportPicture(const PlannedMap& map);
 
     const ExportOptions& options_;
-    MapCellsReader reader_;
-    MapCells cells_;
-    QImage picture_;  // BMP and JPEG only; PNG is written from the cells
+    TMapStates states_;
+    QImage picture_;  // BMP and JPEG only; PNG is written from the states
 };
 
 }  // namespace tessvale

@@ -29,36 +29,70 @@ __attribute__((target("avx2"))) inline void Store(QRgb* line, int x, __m256i pix
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x), pixels);
 }
 
-// Eight pixels a step, each state widened to a lane. A table of the low three bits is held
-// in one register and indexed by the lane (the permute looks at those bits only); of the low
-// four, two registers and bit 3 picks between them. Any other table is gathered from memory.
+// The pixels of eight states, widened to lanes, for each kind of table. A table of the low
+// three bits is held in one register and indexed by the lane (the permute looks at those
+// bits only); of the low four, two registers and bit 3 picks between them. Any other table
+// is gathered from memory.
+struct LowThreeBits {
+    __m256i eight;
+    __attribute__((target("avx2"))) __m256i operator()(__m256i lanes) const {
+        return _mm256_permutevar8x32_epi32(eight, lanes);
+    }
+};
+
+struct LowFourBits {
+    __m256i low, high;
+    __attribute__((target("avx2"))) __m256i operator()(__m256i lanes) const {
+        const __m256 fromLow = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, lanes));
+        const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, lanes));
+        const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 28));
+        return _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, pick));
+    }
+};
+
+struct AllBits {
+    const int* table;
+    __attribute__((target("avx2"))) __m256i operator()(__m256i lanes) const {
+        return _mm256_i32gather_epi32(table, lanes, 4);
+    }
+};
+
+// Eight pixels a step, and every 64 states the memory is asked for those of the next row at
+// the same place: where rows lie backwards in memory, as a map's do, the processor would not
+// read them ahead by itself. Returns the states done.
+template <class Pixels>
+__attribute__((target("avx2"))) inline int DrawEights(const std::uint8_t* states, int width,
+                                                      const std::uint8_t* next, QRgb* line,
+                                                      Pixels pixels) {
+    const std::uint8_t* ahead = next != nullptr ? next : states;
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        __builtin_prefetch(ahead + x, 0, 1);
+        for (int k = x; k < x + 64; k += 8) {
+            Store(line, k, pixels(EightLanes(states, k)));
+        }
+    }
+    for (; x + 8 <= width; x += 8) {
+        Store(line, x, pixels(EightLanes(states, x)));
+    }
+    return x;
+}
+
 __attribute__((target("avx2"))) void DrawStateRowAvx2(const std::uint8_t* states, int width,
-                                                      const RowColours& colours, QRgb* line) {
+                                                      const RowColours& colours, QRgb* line,
+                                                      const std::uint8_t* next) {
     const auto* table = colours.colours->data();
     const auto* halves = reinterpret_cast<const __m256i*>(table);
     int x = 0;
     if (colours.lowBits == 3) {
-        const __m256i eight = _mm256_loadu_si256(halves);
-        for (; x + 8 <= width; x += 8) {
-            Store(line, x, _mm256_permutevar8x32_epi32(eight, EightLanes(states, x)));
-        }
+        x = DrawEights(states, width, next, line, LowThreeBits{_mm256_loadu_si256(halves)});
     } else if (colours.lowBits == 4) {
-        const __m256i low = _mm256_loadu_si256(halves);
-        const __m256i high = _mm256_loadu_si256(halves + 1);
-        for (; x + 8 <= width; x += 8) {
-            const __m256i lanes = EightLanes(states, x);
-            const __m256 fromLow = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, lanes));
-            const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, lanes));
-            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 28));
-            Store(line, x, _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, pick)));
-        }
+        x = DrawEights(states, width, next, line,
+                       LowFourBits{_mm256_loadu_si256(halves), _mm256_loadu_si256(halves + 1)});
     } else {
-        const auto* base = reinterpret_cast<const int*>(table);
-        for (; x + 8 <= width; x += 8) {
-            Store(line, x, _mm256_i32gather_epi32(base, EightLanes(states, x), 4));
-        }
+        x = DrawEights(states, width, next, line, AllBits{reinterpret_cast<const int*>(table)});
     }
-    DrawStateRowPortable(states + x, width - x, colours, line + x);
+    DrawStateRowPortable(states + x, width - x, colours, line + x, nullptr);
 }
 #endif
 
@@ -99,7 +133,7 @@ RowColours RowColoursOf(const StateColours& colours) {
 }
 
 void DrawStateRowPortable(const std::uint8_t* states, int width, const RowColours& colours,
-                          QRgb* line) {
+                          QRgb* line, const std::uint8_t*) {
     const StateColours& table = *colours.colours;
     if (colours.singled >= 0) {
         const auto value = std::uint8_t(colours.singled);
@@ -180,7 +214,8 @@ void DrawCellRect(const StateRows& states, int zoom, const StateColours& colours
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
-            drawRow(row, count, rowColours, line);
+            drawRow(row, count, rowColours, line,
+                    r < cellRect.bottom() ? states.row(r + 1) + first : nullptr);
             continue;
         }
         for (int x = 0; x < count; ++x) {

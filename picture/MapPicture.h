@@ -41,12 +41,13 @@ struct RowColours {
 };
 RowColours RowColoursOf(const StateColours& colours);
 
-// One picture row at zoom 1. The quickest drawer this processor runs is used; the tests
-// run every drawer it has on the same rows.
+// One picture row at zoom 1; next, where given, holds the states of the row drawn after it,
+// which a drawer may have read ahead. The quickest drawer this processor runs is used; the
+// tests run every drawer it has on the same rows.
 using StateRowFunction = void (*)(const std::uint8_t* states, int width, const RowColours& colours,
-                                  QRgb* line);
+                                  QRgb* line, const std::uint8_t* next);
 void DrawStateRowPortable(const std::uint8_t* states, int width, const RowColours& colours,
-                          QRgb* line);
+                          QRgb* line, const std::uint8_t* next = nullptr);
 // The AVX2 drawer, or nullptr where the processor (or the build) has none.
 StateRowFunction DrawStateRowAvx2IfSupported();
 

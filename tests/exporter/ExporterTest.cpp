@@ -24,6 +24,7 @@
 #include "MapPicture.h"
 #include "PictureFile.h"
 #include "RunProgram.h"
+#include "StateColours.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "uGatPort2.h"
@@ -48,8 +49,7 @@ Bytes EditorExport(const std::string& path, PictureFormat format, int zoom, TCol
                    TColor barrier) {
     TTessvaleMap map;
     LoadMap(path, map);
-    const QImage picture =
-        RenderPicture(PictureCellsOf(map).data(), map.width, map.height, zoom, open, barrier);
+    const QImage picture = RenderPicture(StateRowsOf(map), zoom, TwoColourTable(open, barrier));
     const TempDir scratch;
     WritePictureFile(picture, format, scratch.file("picture"));
     return ReadBytes(scratch.file("picture"));
@@ -58,7 +58,7 @@ Bytes EditorExport(const std::string& path, PictureFormat format, int zoom, TCol
 QImage EditorPicture(const std::string& path, int zoom, TColor open, TColor barrier) {
     TTessvaleMap map;
     LoadMap(path, map);
-    return RenderPicture(PictureCellsOf(map).data(), map.width, map.height, zoom, open, barrier);
+    return RenderPicture(StateRowsOf(map), zoom, TwoColourTable(open, barrier));
 }
 
 // 0x00BBGGRR as the command line writes it, RRGGBB.

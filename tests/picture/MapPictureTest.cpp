@@ -40,15 +40,20 @@ TEST(MapPicture, EveryRowDrawerGivesEachStateItsColour) {
             SCOPED_TRACE(::testing::Message() << table.name << ", width " << width);
             const std::vector<std::uint8_t> states =
                 RandomStates(std::size_t(width), unsigned(width));
+            const std::vector<std::uint8_t> nextRow = RandomStates(std::size_t(width), 99);
             std::vector<QRgb> expected;
             for (std::uint8_t state : states) {
                 expected.push_back(table.colours[state]);
             }
             for (const auto& [name, draw] : drawers) {
-                std::vector<QRgb> line(std::size_t(width) + 1, 0xDEADBEEFu);
-                draw(states.data(), width, colours, line.data());
-                EXPECT_EQ(std::vector<QRgb>(line.begin(), line.end() - 1), expected) << name;
-                EXPECT_EQ(line.back(), 0xDEADBEEFu) << name << " wrote past the row";
+                // With the next row's states and without: reading ahead changes no pixel.
+                for (const std::uint8_t* next :
+                     {static_cast<const std::uint8_t*>(nullptr), nextRow.data()}) {
+                    std::vector<QRgb> line(std::size_t(width) + 1, 0xDEADBEEFu);
+                    draw(states.data(), width, colours, line.data(), next);
+                    EXPECT_EQ(std::vector<QRgb>(line.begin(), line.end() - 1), expected) << name;
+                    EXPECT_EQ(line.back(), 0xDEADBEEFu) << name << " wrote past the row";
+                }
             }
         }
     }
