@@ -420,11 +420,11 @@ void LoadMap(const std::string& fileName, TTessvaleMap& map) {
     ReadTiles(file, map);
 }
 
-void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes) {
-    map.name = MapNameOf(fileName);
-    map.typeCounts.clear();
-    FileReader file(fileName);
-    std::uint8_t header[kHeaderSize];
+namespace {
+
+// A header that must be whole, and the size it gives, checked by the format's rules.
+std::pair<std::int32_t, std::int32_t> ReadWholeHeader(FileReader& file,
+                                                      std::uint8_t (&header)[kHeaderSize]) {
     if (const std::size_t got = file.read(header, kHeaderSize); got < kHeaderSize) {
         throw std::runtime_error("The file is too short for a map: " + std::to_string(got) +
                                  " of the header's " + std::to_string(kHeaderSize) + " bytes.");
@@ -432,7 +432,28 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
     const auto width = std::int32_t(LoadLittleEndian32(header + gat::kWidthOffset));
     const auto height = std::int32_t(LoadLittleEndian32(header + gat::kHeightOffset));
     CheckGridRange(width, height);
+    return {width, height};
+}
+
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> ReadMapSize(const std::string& fileName) {
+    FileReader file(fileName);
+    std::uint8_t header[kHeaderSize];
+    return ReadWholeHeader(file, header);
+}
+
+void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes) {
+    map.name = MapNameOf(fileName);
+    map.typeCounts.clear();
+    FileReader file(fileName);
+    std::uint8_t header[kHeaderSize];
+    const auto [width, height] = ReadWholeHeader(file, header);
     const std::size_t count = std::size_t(width) * std::size_t(height);
+    // It holds a byte a cell and one block of cells.
+    if (!FitsInMemory(std::uint64_t(count) + std::min(count, kCellsPerStatesBlock) * kCellSize)) {
+        throw EOutOfMemory();
+    }
     std::copy_n(header, 6, map.header.begin());
     map.width = width;
     map.height = height;

@@ -259,8 +259,12 @@ struct TMapStates {
 
 // Reads fileName as LoadMap reads it, keeping only the states. The header must be whole:
 // "The file is too short for a map: N of the header's 14 bytes." otherwise. Its size is
-// checked by the format's rules; the memory check is the caller's.
+// checked by the format's rules, and what the read holds (a byte a cell and a block of
+// cells) against the memory left.
 void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes);
+// Only what LoadMapStates checks before the cells: the width and the height of a whole
+// header, in the format's range.
+std::pair<std::int32_t, std::int32_t> ReadMapSize(const std::string& fileName);
 
 StateRows StateRowsOf(const TMapStates& map);
 
