@@ -19,6 +19,13 @@ inline void SetColumns(std::uint64_t* bits, int column, int count) {
     }
 }
 
+// The bits of columns from to from + 63, the lowest bit the column from. The word after the
+// one that holds from must be readable where from is not a multiple of 64.
+inline std::uint64_t BitsFrom(const std::uint64_t* bits, int from) {
+    const int word = from / 64, shift = from % 64;
+    return shift == 0 ? bits[word] : bits[word] >> shift | bits[word + 1] << (64 - shift);
+}
+
 // The bits set in a word, without the processor's instruction for it, which the baseline
 // x86-64 the package is built for does not have (std::popcount becomes a library call).
 constexpr int CountBits(std::uint64_t word) {

@@ -47,12 +47,6 @@ constexpr std::uint64_t kShortestRun = 3;
 
 }  // namespace
 
-// The bits of columns from to from + 63, the lowest bit the column from.
-static std::uint64_t BitsFrom(const std::uint64_t* bits, int from) {
-    const int word = from / 64, shift = from % 64;
-    return shift == 0 ? bits[word] : bits[word] >> shift | bits[word + 1] << (64 - shift);
-}
-
 void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int right) {
     AppendVarint(where_, std::uint64_t(row - previousRow_));
     previousRow_ = row;
@@ -63,12 +57,12 @@ void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int r
     // least, so a row of many runs is a bitmap without measuring its intervals.
     std::size_t runs = 0;
     for (int c = left; c <= right; c += 64) {
-        std::uint64_t word = BitsFrom(bits, c);
+        std::uint64_t word = bitrows::BitsFrom(bits, c);
         if (right - c < 63) {
             word &= (std::uint64_t(2) << (right - c)) - 1;
         }
         // The column before c, in the lowest bit.
-        const std::uint64_t before = c == left ? 0 : BitsFrom(bits, c - 1) & 1;
+        const std::uint64_t before = c == left ? 0 : bitrows::BitsFrom(bits, c - 1) & 1;
         runs += std::size_t(bitrows::CountBits(word & ~(word << 1 | before)));
     }
     std::size_t intervalBytes = 2 * runs + 1;
@@ -89,7 +83,7 @@ void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int r
         where_.resize(at + bytes, 0);
         for (std::size_t k = 0; k < bytes; k += 8) {
             const int c = left + int(k) * 8;
-            std::uint64_t word = BitsFrom(bits, c);
+            std::uint64_t word = bitrows::BitsFrom(bits, c);
             if (right - c < 63) {
                 word &= (std::uint64_t(2) << (right - c)) - 1;
             }

@@ -279,6 +279,88 @@ std::vector<BitRow> Rows() {
     return rows;
 }
 
+// The masks of a chunk (up to 64 bytes at any offset) against a byte loop: which bytes differ
+// between two rows, which differ from one value, and where a byte differs from the one before.
+TEST(ByteLanesTest, ChunkMasksMatchAByteLoop) {
+    std::mt19937 random(11);
+    for (int count = 1; count <= 64; ++count) {
+        for (int round = 0; round < 60; ++round) {
+            // Few values, so that runs and matches are common.
+            const unsigned kinds = 1 + unsigned(round % 4);
+            std::vector<std::uint8_t> a(std::size_t(count) + 1), b(a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                a[i] = std::uint8_t(0x80 + random() % kinds);
+                b[i] = random() % 2 == 0 ? a[i] : std::uint8_t(0x80 + random() % kinds);
+            }
+            const std::uint8_t* p = a.data() + round % 2;
+            const std::uint8_t* q = b.data() + round % 2;
+            std::uint64_t different = 0, other = 0, changes = 1;
+            for (int i = 0; i < count; ++i) {
+                different |= std::uint64_t(p[i] != q[i]) << i;
+                other |= std::uint64_t(p[i] != 0x81) << i;
+                if (i > 0) {
+                    changes |= std::uint64_t(p[i] != p[i - 1]) << i;
+                }
+            }
+            ASSERT_EQ(lanes::DifferentBytes(p, q, count), different) << count;
+            ASSERT_EQ(lanes::BytesOtherThan(p, count, 0x81), other) << count;
+            ASSERT_EQ(lanes::ByteChanges(p, count), changes) << count;
+        }
+    }
+}
+
+// Writing through a row of bits, the masked forms against a loop over the bits set.
+TEST(ByteLanesTest, MaskedWritesMatchALoopOverTheBitsSet) {
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + int(random() % 200);
+        std::vector<std::uint64_t> bits(std::size_t(width) / 64 + 2);
+        for (auto& word : bits) {
+            word = round % 5 == 0 ? ~std::uint64_t(0) : random() & random();
+        }
+        const int left = int(random() % std::uint64_t(width));
+        const int right = left + int(random() % std::uint64_t(width - left));
+        auto bytes = std::vector<std::uint8_t>(std::size_t(width));
+        for (auto& byte : bytes) {
+            byte = std::uint8_t(random());
+        }
+        const auto fits = std::uint8_t(random()), other = std::uint8_t(random());
+        std::vector<std::uint8_t> set = bytes, painted = bytes;
+        std::vector<std::uint8_t> expectSet = bytes, expectPainted = bytes;
+        bool changed = false;
+        for (int c = left; c <= right; ++c) {
+            if ((bits[std::size_t(c / 64)] >> (c % 64) & 1) != 0) {
+                expectSet[std::size_t(c)] = 0x5A;
+                const auto now =
+                    std::uint8_t((bytes[std::size_t(c)] & 0x80) != 0 ? fits | 0x80 : other & 0x7F);
+                changed |= now != bytes[std::size_t(c)];
+                expectPainted[std::size_t(c)] = now;
+            }
+        }
+        lanes::SetMasked(set.data(), bits.data(), left, right, 0x5A);
+        ASSERT_EQ(set, expectSet) << "round " << round;
+        ASSERT_EQ(lanes::SetByHighBitMasked(painted.data(), bits.data(), left, right, fits, other),
+                  changed)
+            << "round " << round;
+        ASSERT_EQ(painted, expectPainted) << "round " << round;
+    }
+}
+
+TEST(BitRowsTest, BitsFromTakesSixtyFourColumnsFromAnyColumn) {
+    std::mt19937_64 random(9);
+    std::vector<std::uint64_t> bits(5);
+    for (auto& word : bits) {
+        word = random();
+    }
+    for (int from = 0; from < 4 * 64; ++from) {
+        std::uint64_t expected = 0;
+        for (int k = 0; k < 64; ++k) {
+            expected |= (bits[std::size_t((from + k) / 64)] >> ((from + k) % 64) & 1) << k;
+        }
+        ASSERT_EQ(bitrows::BitsFrom(bits.data(), from), expected) << from;
+    }
+}
+
 TEST(BitRowsTest, SetColumnsSetsExactlyItsColumns) {
     std::mt19937_64 random(6);
     for (int column = 0; column < 200; ++column) {
