@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <vector>
 
 #include "MapPicture.h"
 #include "StateColours.h"
+#include "uGatPort2.h"
 
 namespace {
 
@@ -19,19 +19,22 @@ using namespace tessvale;
 
 constexpr TColor kOpen = 0xFFFFFF, kBarrier = 0x646464;
 
-// States of every kind at random, in file order as a map holds them: the drawers' work does
-// not depend on which.
+// A map of side x side cells, its states (held as the map holds them, bottom row first) of
+// every kind at random: the drawers' work does not depend on which.
 struct RandomStates {
-    explicit RandomStates(int side) : side(side), states(std::size_t(side) * std::size_t(side)) {
+    explicit RandomStates(int side) {
+        map.width = side;
+        map.height = side;
+        map.tiles = TTileset(side, side);
         std::mt19937 generator{unsigned(side)};
-        for (auto& state : states) {
-            state = std::uint8_t(generator());
+        std::uint8_t* states = map.tiles.states();
+        for (std::size_t i = 0; i < std::size_t(side) * std::size_t(side); ++i) {
+            states[i] = std::uint8_t(generator());
         }
     }
-    StateRows rows() const { return StateRows::OfFileOrder(states.data(), side, side); }
+    StateRows rows() const { return StateRowsOf(map); }
 
-    int side;
-    std::vector<std::uint8_t> states;
+    TTessvaleMap map;
 };
 
 constexpr int kSide = 1024;

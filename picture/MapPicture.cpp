@@ -31,8 +31,7 @@ __attribute__((target("avx2"))) inline void Store(QRgb* line, int x, __m256i pix
 
 // The pixels of eight states, widened to lanes, for each kind of table. A table of the low
 // three bits is held in one register and indexed by the lane (the permute looks at those
-// bits only); of the low four, two registers and bit 3 picks between them. Any other table
-// is gathered from memory.
+// bits only); of the low four, two registers and bit 3 picks between them.
 struct LowThreeBits {
     __m256i eight;
     __attribute__((target("avx2"))) __m256i operator()(__m256i lanes) const {
@@ -47,13 +46,6 @@ struct LowFourBits {
         const __m256 fromHigh = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, lanes));
         const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 28));
         return _mm256_castps_si256(_mm256_blendv_ps(fromLow, fromHigh, pick));
-    }
-};
-
-struct AllBits {
-    const int* table;
-    __attribute__((target("avx2"))) __m256i operator()(__m256i lanes) const {
-        return _mm256_i32gather_epi32(table, lanes, 4);
     }
 };
 
@@ -89,9 +81,9 @@ __attribute__((target("avx2"))) void DrawStateRowAvx2(const std::uint8_t* states
     } else if (colours.lowBits == 4) {
         x = DrawEights(states, width, next, line,
                        LowFourBits{_mm256_loadu_si256(halves), _mm256_loadu_si256(halves + 1)});
-    } else {
-        x = DrawEights(states, width, next, line, AllBits{reinterpret_cast<const int*>(table)});
     }
+    // Any other table is looked up a state at a time: on AMD's Zen 3 plain loads are quicker
+    // than a gather.
     DrawStateRowPortable(states + x, width - x, colours, line + x, nullptr);
 }
 #endif
