@@ -213,6 +213,9 @@ inline void SetMasked(std::uint8_t* bytes, const std::uint64_t* bits, int left, 
 // SetByHighBit for the bytes of the columns whose bits are set, from left to right.
 inline bool SetByHighBitMasked(std::uint8_t* bytes, const std::uint64_t* bits, int left, int right,
                                std::uint8_t fits, std::uint8_t other) {
+    if (bitrows::AllSet(bits, left, right)) {
+        return SetByHighBit(bytes + left, right - left + 1, fits, other);
+    }
     const std::uint64_t withHigh = Broadcast(std::uint8_t(fits | 0x80));
     const std::uint64_t without = Broadcast(std::uint8_t(other & 0x7F));
     std::uint64_t differ = 0;

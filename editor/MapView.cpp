@@ -37,9 +37,15 @@ void MapView::setCellView(CellView view) {
     tools_->setView(view);
 }
 
-StateColours MapView::colours() const {
-    return cellView_ == CellView::Types ? CellTypesTable(window_.openColor, window_.barrierColor)
-                                        : TwoColourTable(window_.openColor, window_.barrierColor);
+const StateColours& MapView::colours() const {
+    const auto wanted = std::make_tuple(cellView_, window_.openColor, window_.barrierColor);
+    if (coloursFor_ != wanted) {
+        colours_ = cellView_ == CellView::Types
+                       ? CellTypesTable(window_.openColor, window_.barrierColor)
+                       : TwoColourTable(window_.openColor, window_.barrierColor);
+        coloursFor_ = wanted;
+    }
+    return colours_;
 }
 
 QImage MapView::renderPicture() const {
@@ -353,7 +359,7 @@ void MapView::redraw(const QRect& bounds, const std::vector<QRect>& pieces) {
     }
     const MapDocument& document = window_.document;
     const int zoom = window_.zoom;
-    const StateColours table = colours();
+    const StateColours& table = colours();
     if (pieces.empty()) {
         DrawCellRect(document.rows(), zoom, table, bounds, picture);
     } else {

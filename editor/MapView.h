@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "CellView.h"
@@ -46,7 +47,7 @@ public:
     // states are drawn in, in the colours chosen. A new view shows at the next picture.
     CellView cellView() const { return cellView_; }
     void setCellView(CellView view);
-    StateColours colours() const;
+    const StateColours& colours() const;
 
     // A new picture of the whole map at the zoom in force.
     QImage renderPicture() const;
@@ -139,6 +140,10 @@ private:
     CellView cellView_ = CellView::Barriers;
     PaintedBlocks painted_;
     QRect stepCells_;  // the bounds of the last step undone or redone, yet to be drawn
+    // The colour table last made, and the view and colours it was made for: a painting step
+    // draws a few cells, and making the table costs more than that.
+    mutable StateColours colours_{};
+    mutable std::optional<std::tuple<CellView, TColor, TColor>> coloursFor_;
     std::vector<ShownOverlay> overlays_;
     PreviewOutline* preview_ = nullptr;
     QPoint lastPointer_;  // view point of the last pointer event over the view
