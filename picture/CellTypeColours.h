@@ -24,4 +24,3 @@ QRgb CellClassColour(std::uint8_t cellClass, TColor open, TColor barrier);
 
 }  // namespace tessvale
 
-#include "PaletteCells.h"  // Old interface, kept until the editor draws from states

@@ -53,4 +53,3 @@ StateRowFunction DrawStateRowAvx2IfSupported();
 
 }  // namespace tessvale
 
-#include "PaletteCells.h"  // Old interface, kept until the editor draws from states

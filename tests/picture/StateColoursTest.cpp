@@ -52,44 +52,5 @@ TEST(StateColours, TheTypesViewShowsEachStatesClass) {
     }
 }
 
-// Old interface, kept until the editor draws from states: class bytes in picture order over
-// a palette draw what the state drawers draw of the same bytes as states.
-TEST(StateColours, ThePaletteDrawersDrawAsTheTablesOfTheirViews) {
-    const TColor open = 0x0000FF, barrier = 0x00FF00;
-    const Palette twoColours = TwoColourPalette(open, barrier);
-    ASSERT_EQ(twoColours.count, 2);
-    EXPECT_EQ(twoColours.colours[0], 0xFFFF0000u);
-    EXPECT_EQ(twoColours.colours[1], 0xFF00FF00u);
-    const Palette types = CellTypesPalette(open, barrier);
-    ASSERT_EQ(types.count, kCellClassCount);
-    const int width = 37, height = 11;
-    std::vector<std::uint8_t> cells = testing::RandomStates(std::size_t(width * height), 9);
-    for (auto& cell : cells) {
-        cell &= 7;
-    }
-    const StateRows rows = StateRows::OfPictureOrder(cells.data(), width, height);
-    std::vector<std::uint8_t> barriers;
-    for (const std::uint8_t cell : cells) {
-        barriers.push_back(StateIsBarrier(cell) ? 1 : 0);
-    }
-    for (int zoom : {1, 3}) {
-        SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
-        const QImage twoColourPicture = RenderPicture(rows, zoom, TwoColourTable(open, barrier));
-        EXPECT_EQ(RenderPicture(barriers.data(), width, height, zoom, twoColours),
-                  twoColourPicture);
-        EXPECT_EQ(RenderPicture(barriers.data(), width, height, zoom, open, barrier),
-                  twoColourPicture);
-        const QImage typesPicture = RenderPicture(rows, zoom, CellTypesTable(open, barrier));
-        EXPECT_EQ(RenderPicture(cells.data(), width, height, zoom, types), typesPicture);
-
-        QImage drawn = NewPicture(width * zoom, height * zoom);
-        DrawPicture(cells.data(), width, height, zoom, types, drawn);
-        EXPECT_EQ(drawn, typesPicture);
-        drawn.fill(0);
-        DrawCellRect(cells.data(), width, zoom, types, QRect(0, 0, width, height), drawn);
-        EXPECT_EQ(drawn, typesPicture);
-    }
-}
-
 }  // namespace
 }  // namespace tessvale
