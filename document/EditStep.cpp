@@ -42,8 +42,9 @@ namespace {
 
 using namespace stepformat;
 
-// Runs shorter than this go into a literal run: there a cell costs a byte, a run two or three.
-constexpr std::uint64_t kShortestRun = 3;
+// Runs shorter than this go into a literal run: there a cell costs an index of a bit or a few,
+// a run two or three bytes.
+constexpr std::uint64_t kShortestRun = 16;
 
 }  // namespace
 
