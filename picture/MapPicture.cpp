@@ -49,7 +49,7 @@ struct LowFourBits {
     }
 };
 
-// Eight pixels a step, and every 64 states the memory is asked for those of the next row at
+// Eight pixels a step, and every 64 states the memory is asked for those of a row to come at
 // the same place: where rows lie backwards in memory, as a map's do, the processor would not
 // read them ahead by itself. Returns the states done.
 template <class Pixels>
@@ -87,6 +87,9 @@ __attribute__((target("avx2"))) void DrawStateRowAvx2(const std::uint8_t* states
     DrawStateRowPortable(states + x, width - x, colours, line + x, nullptr);
 }
 #endif
+
+// How far ahead of the row being drawn the drawer asks for states.
+constexpr int kRowsAhead = 2;
 
 const StateRowFunction drawRow = [] {
     const StateRowFunction avx2 = DrawStateRowAvx2IfSupported();
@@ -206,8 +209,10 @@ void DrawCellRect(const StateRows& states, int zoom, const StateColours& colours
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
+            // The row after the next is asked for: that of the next row is on its way by then.
+            const int ahead = r + kRowsAhead;
             drawRow(row, count, rowColours, line,
-                    r < cellRect.bottom() ? states.row(r + 1) + first : nullptr);
+                    ahead <= cellRect.bottom() ? states.row(ahead) + first : nullptr);
             continue;
         }
         for (int x = 0; x < count; ++x) {

@@ -41,9 +41,9 @@ struct RowColours {
 };
 RowColours RowColoursOf(const StateColours& colours);
 
-// One picture row at zoom 1; next, where given, holds the states of the row drawn after it,
-// which a drawer may have read ahead. The quickest drawer this processor runs is used; the
-// tests run every drawer it has on the same rows.
+// One picture row at zoom 1; next, where given, holds the states of a row drawn after it
+// (as many as the row), which a drawer may read ahead. The quickest drawer this processor
+// runs is used; the tests run every drawer it has on the same rows.
 using StateRowFunction = void (*)(const std::uint8_t* states, int width, const RowColours& colours,
                                   QRgb* line, const std::uint8_t* next);
 void DrawStateRowPortable(const std::uint8_t* states, int width, const RowColours& colours,
