@@ -139,8 +139,8 @@ public:
     TColor barrierColor = 0;
     QImage mapImage;
     MapDocument document;
-    // The document's map, which only the document changes; its cells' flags are brought up to
-    // date with the edits when it is read.
+    // The document's map, which only the document changes: the cells' states are the ones
+    // the strokes paint.
     const TTessvaleMap& map() const { return document.map(); }
     TTessvaleMap originalMap;  // never filled: "Restore original map" is not built yet
 
