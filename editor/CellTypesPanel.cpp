@@ -78,7 +78,7 @@ CellTypesPanel::CellTypesPanel(TfInterface& window) : window_(window) {
     items_ = new QActionGroup(types);
     for (const std::uint8_t type : kPaintTypes) {
         QAction* item =
-            types->addAction(QString("&%1 %2").arg(int(type)).arg(CellClassAt(type).meaning));
+            types->addAction(QString("&%1 %2").arg(int(type)).arg(CellClassMeaning(type)));
         item->setCheckable(true);
         item->setChecked(type == window.paintType);
         item->setData(type);
@@ -136,7 +136,7 @@ void CellTypesPanel::showPaintType() {
     paintType_->setIcon(
         TypeSwatch(CellClassColour(paintType, openColor, barrierColor), paintType, true));
     paintType_->setToolTip(
-        QString("Paint type: %1 %2").arg(int(paintType)).arg(CellClassAt(paintType).meaning));
+        QString("Paint type: %1 %2").arg(int(paintType)).arg(CellClassMeaning(paintType)));
 }
 
 void CellTypesPanel::showCellTypes() {
@@ -156,7 +156,7 @@ void CellTypesPanel::cellTypesChanged() {
             if (counts[c] > 0) {
                 rows.push_back(
                     {QColor::fromRgb(CellClassColour(c, window_.openColor, window_.barrierColor)),
-                     ClassValueText(c), QString::fromLatin1(CellClassAt(c).meaning),
+                     ClassValueText(c), QString::fromLatin1(CellClassMeaning(c)),
                      QString::number(counts[c])});
             }
         }
@@ -193,7 +193,7 @@ void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
                              .arg(cell->x())
                              .arg(cell->y())
                              .arg(TypeText(type))
-                             .arg(QString::fromLatin1(CellClassAt(CellClassOf(type)).meaning))
+                             .arg(QString::fromLatin1(CellClassMeaning(CellClassOf(type))))
                              .arg(heights.join(", "));
     // Gone as soon as the pointer leaves the cell.
     const MapView& view = window_.mapView();

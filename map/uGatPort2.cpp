@@ -329,12 +329,17 @@ TTileRef::operator TTile() const {
     return tile;
 }
 
+// The state of a cell with the flags of tile.
+static std::uint8_t StateOf(const TTile& tile) {
+    const std::uint8_t unpainted = UnpaintedState(tile.cellType, tile.blocked);
+    const std::uint8_t type = tile.blocked ? 1 : tile.paintedType <= 6 ? tile.paintedType : 0;
+    return tile.painted ? PaintedState(unpainted, type) : unpainted;
+}
+
 const TTileRef& TTileRef::operator=(const TTile& tile) const {
     std::memcpy(bytes_, tile.values.data(), 16);
     StoreLittleEndian32(tile.cellType, bytes_ + kTypeOffset);
-    const std::uint8_t unpainted = UnpaintedState(tile.cellType, tile.blocked);
-    const std::uint8_t type = tile.blocked ? 1 : tile.paintedType <= 6 ? tile.paintedType : 0;
-    *state_ = tile.painted ? PaintedState(unpainted, type) : unpainted;
+    *state_ = StateOf(tile);
     return *this;
 }
 
@@ -474,13 +479,7 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
 }
 
 std::uint32_t SavedCellType(const TTile& tile) {
-    if (!tile.painted) {
-        return UnpaintedSavedType(tile.blocked, tile.cellType);
-    }
-    if (tile.blocked) {
-        return 1;
-    }
-    return (tile.cellType & ~std::uint32_t(0xFF)) | tile.paintedType;
+    return SavedCellType(tile.cellType, StateOf(tile));
 }
 
 // The file's bytes as read, a block at a time, with the type of each cell whose state says

@@ -3,33 +3,19 @@
 #include <array>
 
 namespace tessvale {
-namespace {
-
-constexpr std::array<CellClass, kCellClassCount> kCellClasses = {{
-    {"walkable", 0},
-    {"not walkable (wall)", 0},
-    {"walkable", 0xFF8FBC8Fu},
-    {"walkable water", 0xFF4A86E8u},
-    {"walkable", 0xFFB4A7D6u},
-    {"not walkable, can be shot across (cliff, gap)", 0xFFE69138u},
-    {"walkable", 0xFFC27BA0u},
-    {"unknown", 0xFFFF00FFu},
-}};
-
-}  // namespace
-
-const CellClass& CellClassAt(std::uint8_t index) {
-    return kCellClasses.at(index);
-}
 
 QRgb CellClassColour(std::uint8_t cellClass, TColor open, TColor barrier) {
+    // Classes 0 and 1 take the colours chosen at run time.
+    static constexpr std::array<QRgb, kCellClassCount> kColours = {
+        0, 0, 0xFF8FBC8Fu, 0xFF4A86E8u, 0xFFB4A7D6u, 0xFFE69138u, 0xFFC27BA0u, 0xFFFF00FFu,
+    };
     switch (cellClass) {
         case 0:
             return ToQRgb(open);
         case 1:
             return ToQRgb(barrier);
         default:
-            return CellClassAt(cellClass).colour;
+            return kColours.at(cellClass);
     }
 }
 

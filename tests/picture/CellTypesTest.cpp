@@ -50,11 +50,11 @@ TEST(CellTypes, TheColoursAndMeaningsAreTheTypeTable) {
     const StateColours colours = CellTypesTable(0xFF0000, 0x00FF00);
     ASSERT_EQ(std::size(table), std::size_t(kCellClassCount));
     for (std::uint8_t i = 0; i < kCellClassCount; ++i) {
-        EXPECT_EQ(std::string(CellClassAt(i).meaning), table[i].meaning) << int(i);
+        EXPECT_EQ(std::string(CellClassMeaning(i)), table[i].meaning) << int(i);
         EXPECT_EQ(CellClassColour(i, 0xFF0000, 0x00FF00), table[i].colour) << int(i);
         EXPECT_EQ(colours[UnpaintedState(i)], table[i].colour) << int(i);
     }
-    EXPECT_EQ(CellClassAt(kUnknownCellClass).colour, 0xFFFF00FFu);
+    EXPECT_EQ(CellClassColour(kUnknownCellClass, 0, 0), 0xFFFF00FFu);
 }
 
 QRgb ExpectedColour(std::uint32_t type) {
