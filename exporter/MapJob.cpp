@@ -60,11 +60,11 @@ MapResult MapJob::run(const PlannedMap& map) {
     }
     try {
         if (options_.dryRun) {
-            CheckMapHeader(map.path);  // what would fail before the cells
+            ReadMapSize(map.path);  // what would fail before the cells
             result.info = map.output;
             return result;
         }
-        ReadMapCells(map.path, options_.info, states_);
+        LoadMapStates(map.path, states_, options_.info);
     } catch (const std::exception& error) {
         const std::string message = MapErrorText(error, map.path);
         result.error = map.path + ": " + message;

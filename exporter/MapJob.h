@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ExportOptions.h"
-#include "MapCellsReader.h"
 #include "OutputPlan.h"
+#include "ShortMapWarning.h"
 
 namespace tessvale {
 

@@ -1,14 +1,6 @@
-#include "MapCellsReader.h"
+#include "ShortMapWarning.h"
 
 namespace tessvale {
-
-void CheckMapHeader(const std::string& path) {
-    ReadMapSize(path);
-}
-
-void ReadMapCells(const std::string& path, bool countTypes, TMapStates& map) {
-    LoadMapStates(path, map, countTypes);
-}
 
 std::string ShortMapWarning(const TMapStates& map) {
     return map.name + " holds only " + std::to_string(map.cellsInFile) + " of its " +

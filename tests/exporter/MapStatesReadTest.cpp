@@ -1,4 +1,7 @@
-#include "MapCellsReader.h"
+// The exporter reads maps through the map library's states-only read: what it refuses, what it
+// checks against the memory left, and that maps read one after another are as read alone.
+
+#include "ShortMapWarning.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +36,11 @@ Bytes Cut(Bytes bytes, std::size_t size) {
     return bytes;
 }
 
-// The message ReadMapCells raises for the file, or "" when it reads it.
+// The message LoadMapStates raises for the file, or "" when it reads it.
 std::string ReadError(const std::string& path) {
     TMapStates map;
     try {
-        ReadMapCells(path, true, map);
+        LoadMapStates(path, map, true);
     } catch (const std::exception& error) {
         return error.what();
     }
@@ -47,7 +50,7 @@ std::string ReadError(const std::string& path) {
 // A file too short for its header, which the editor opens all the same, is refused; one that
 // holds the header reads as a map; sizes the format refuses, and missing files, raise what
 // LoadMap raises. A dry run's check of the header gives the same answer.
-TEST(MapCellsReaderTest, RefusesWhatLoadMapRefusesAndFilesTooShortForAHeader) {
+TEST(MapStatesReadTest, RefusesWhatLoadMapRefusesAndFilesTooShortForAHeader) {
     const Bytes map = Map(7, 5, 1);
     Bytes negative = Map(2, 2, 3);
     negative[9] = 0xFF;  // width -2147483646
@@ -75,7 +78,7 @@ TEST(MapCellsReaderTest, RefusesWhatLoadMapRefusesAndFilesTooShortForAHeader) {
         EXPECT_EQ(ReadError(dir.file(c.name)), c.error);
         std::string checked;
         try {
-            CheckMapHeader(dir.file(c.name));
+            ReadMapSize(dir.file(c.name));
         } catch (const std::exception& error) {
             checked = error.what();
         }
@@ -92,7 +95,7 @@ TEST(MapCellsReaderTest, RefusesWhatLoadMapRefusesAndFilesTooShortForAHeader) {
 
 // One map read over another, larger or smaller, whole or cut: nothing of the map before
 // shows through the buffers kept from it.
-TEST(MapCellsReaderTest, MapsReadOneAfterAnotherAreAsReadAlone) {
+TEST(MapStatesReadTest, MapsReadOneAfterAnotherAreAsReadAlone) {
     const struct {
         std::int32_t width, height;
     } sizes[] = {{611, 389}, {40, 30}, {1000, 1001}, {3, 70000}, {611, 389}};
@@ -107,8 +110,8 @@ TEST(MapCellsReaderTest, MapsReadOneAfterAnotherAreAsReadAlone) {
             const std::string path = dir.file("map.gat");
             WriteBytes(path, bytes);
             TMapStates alone;
-            ReadMapCells(path, true, alone);
-            ReadMapCells(path, true, kept);
+            LoadMapStates(path, alone, true);
+            LoadMapStates(path, kept, true);
             EXPECT_EQ(kept.name, alone.name);
             EXPECT_EQ(kept.header, alone.header);
             EXPECT_EQ(kept.width, alone.width);
@@ -122,7 +125,7 @@ TEST(MapCellsReaderTest, MapsReadOneAfterAnotherAreAsReadAlone) {
 
 // The reader holds one byte a cell, not the editor's grid of cells: a map the editor could
 // not hold is read, and only one too large for the reader itself is refused.
-TEST(MapCellsReaderTest, ChecksOnlyWhatItHoldsAgainstTheMemoryLeft) {
+TEST(MapStatesReadTest, ChecksOnlyWhatItHoldsAgainstTheMemoryLeft) {
     const TempDir dir;
     const std::string path = dir.file("map.gat");
     WriteBytes(path, Map(300, 200, 20));
@@ -142,7 +145,7 @@ TEST(MapCellsReaderTest, ChecksOnlyWhatItHoldsAgainstTheMemoryLeft) {
         SetMemoryLimitForTesting(c.limit);
         TMapStates map;
         try {
-            ReadMapCells(path, true, map);
+            LoadMapStates(path, map, true);
             EXPECT_TRUE(c.read);
             EXPECT_EQ(map.states.size(), cells);
         } catch (const EOutOfMemory&) {
@@ -169,15 +172,15 @@ std::vector<int> InPictureOrder(const TMapStates& map, Of of) {
     return values;
 }
 
-TEST(MapCellsReaderTest, CountsTypesOnlyWhenAsked) {
+TEST(MapStatesReadTest, CountsTypesOnlyWhenAsked) {
     const TempDir dir;
     const std::string path = dir.file("map.gat");
     WriteBytes(path, GatWithTypes(3, 2, {0, 1, 1, 5, 0, 1}));
     TMapStates map;
-    ReadMapCells(path, true, map);
+    LoadMapStates(path, map, true);
     const std::vector<std::pair<std::uint32_t, std::uint64_t>> counts = {{0, 2}, {1, 3}, {5, 1}};
     EXPECT_EQ(map.typeCounts, counts);
-    ReadMapCells(path, false, map);
+    LoadMapStates(path, map, false);
     EXPECT_TRUE(map.typeCounts.empty());
     // Picture order: map row 1 (types 5, 0, 1) on top.
     EXPECT_EQ(InPictureOrder(map, [](std::uint8_t s) { return int(StateIsBarrier(s)); }),
@@ -186,12 +189,12 @@ TEST(MapCellsReaderTest, CountsTypesOnlyWhenAsked) {
 
 // A cell's class is that of its whole type: a value that is a known type only in its lowest
 // byte is unknown.
-TEST(MapCellsReaderTest, TypeClassesAreThoseOfTheWholeTypes) {
+TEST(MapStatesReadTest, TypeClassesAreThoseOfTheWholeTypes) {
     const TempDir dir;
     const std::string path = dir.file("map.gat");
     WriteBytes(path, GatWithTypes(4, 2, {0, 2, 3, 7, 0x80000001, 0xC2200005, 6, 256}));
     TMapStates map;
-    ReadMapCells(path, false, map);
+    LoadMapStates(path, map, false);
     // Picture order: map row 1 on top.
     EXPECT_EQ(InPictureOrder(map, [](std::uint8_t s) { return int(StateClass(s)); }),
               (std::vector<int>{7, 7, 6, 7, 0, 2, 3, 7}));
