@@ -17,6 +17,7 @@
 #include "OutputPlan.h"
 #include "ProgressBar.h"
 #include "ShownText.h"
+#include "StandardOutput.h"
 
 namespace tessvale {
 namespace {
@@ -121,7 +122,7 @@ int RunExport(const ExportOptions& options, const Console& console) {
         if (bar) {
             bar->clear();  // out may be the same terminal
         }
-        std::fprintf(stream, "%s\n", (forPeople ? ShownText(text) : text).c_str());
+        WriteOutput(stream, (forPeople ? ShownText(text) : text) + "\n");
     };
     const auto report = [&](const MapResult& result) {
         skipped += result.skipped ? 1 : 0;
@@ -141,6 +142,9 @@ int RunExport(const ExportOptions& options, const Console& console) {
         std::size_t finished = 0;
         if (std::optional<MapResult> result =
                 board.take(printed, finished, std::chrono::milliseconds(100))) {
+            if (result->cancelled) {
+                break;
+            }
             report(*result);
             ++printed;
         }
@@ -154,12 +158,12 @@ int RunExport(const ExportOptions& options, const Console& console) {
     // After a stop: the maps the jobs finished, which are those they had begun.
     for (std::size_t finished = 0; printed < plan.size(); ++printed) {
         std::optional<MapResult> result = board.take(printed, finished, {});
-        if (!result) {
+        if (!result || result->cancelled) {
             break;
         }
         report(*result);
     }
-    std::fflush(console.out);
+    FlushOutput(console.out);
 
     if (bar) {
         bar->clear();

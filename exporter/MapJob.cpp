@@ -8,6 +8,7 @@
 #include <new>
 
 #include "BmpFile.h"
+#include "Cancellation.h"
 #include "ErrorText.h"
 #include "FileIo.h"
 #include "JpegCodec.h"
@@ -15,6 +16,7 @@
 #include "MapPicture.h"
 #include "PictureFile.h"
 #include "StateColours.h"
+#include "SystemMemory.h"
 
 namespace tessvale {
 namespace {
@@ -64,7 +66,16 @@ MapResult MapJob::run(const PlannedMap& map) {
             result.info = map.output;
             return result;
         }
-        LoadMapStates(map.path, states_, options_.info);
+        if (options_.info) {
+            // Only the counts: a header may claim far more cells than the file holds.
+            ScanMapStates(map.path, states_, true);
+        } else {
+            checkMemoryFor(map.path);
+            LoadMapStates(map.path, states_, false);
+        }
+    } catch (const ECancelled&) {
+        result.cancelled = true;
+        return result;
     } catch (const std::exception& error) {
         const std::string message = MapErrorText(error, map.path);
         result.error = map.path + ": " + message;
@@ -82,6 +93,9 @@ MapResult MapJob::run(const PlannedMap& map) {
     }
     try {
         exportPicture(map);
+    } catch (const ECancelled&) {
+        result.cancelled = true;
+        result.warning.clear();
     } catch (const EInOutError& error) {
         // The map was read; it is the picture's file that failed.
         result.error = map.path + ": " + map.output + ": " + PictureErrorText(error);
@@ -89,6 +103,21 @@ MapResult MapJob::run(const PlannedMap& map) {
         result.error = map.path + ": " + PictureErrorText(error);
     }
     return result;
+}
+
+// Refused before the cells are read: the states, a byte a cell, and for BMP and JPEG the
+// picture, four bytes a pixel. A PNG is written from the states a row at a time.
+void MapJob::checkMemoryFor(const std::string& path) const {
+    const auto [width, height] = ReadMapSize(path);
+    const std::uint64_t cells = std::uint64_t(width) * std::uint64_t(height);
+    // Both sides are below 2^31, so the cells are below 2^62 and a cell's pixels at most 1024.
+    const std::uint64_t zoom = std::uint64_t(options_.zoom);
+    const std::uint64_t pixelBytes = options_.format == ExportFormat::Png ? 0 : zoom * zoom * 4;
+    const bool fits =
+        cells <= UINT64_MAX / (pixelBytes + 1) && FitsInMemory(cells * (pixelBytes + 1));
+    if (!fits) {
+        throw EOutOfMemory();
+    }
 }
 
 // The editor's drawing and files: the same functions, so the same bytes.

@@ -1,12 +1,13 @@
 // tessvale-export: pictures of many .gat maps from the command line, with no display.
 
+#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "CommandLine.h"
 #include "ExportRun.h"
 #include "ShownText.h"
+#include "Signals.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -29,23 +32,6 @@ int CoreCount() {
 }
 
 std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-void requestStop(int) {
-    stopRequested.store(true);
-}
-
-// Ctrl+C or a kill lets the maps being written finish, so that no temporary file is left
-// behind; a second one ends the program at once.
-void stopCleanlyOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 // A terminal of no known kind, or one that says it is dumb (an editor's shell buffer, say),
 // gets plain text.
@@ -53,9 +39,24 @@ bool TerminalTakesEscapes(const char* term) {
     return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// A standard stream closed by the caller (>&-) would go to the next file opened, a map say:
+// /dev/null opened for reading holds its place, and a write to it fails as on a closed one.
+void HoldClosedStreams() {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStreams();
     // Qt Core only: the command line parser and file name encoding. No display is needed.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tessvale-export");
@@ -69,27 +70,42 @@ int main(int argc, char** argv) {
     }
     const tessvale::CommandLine command = tessvale::ParseCommandLine(arguments, CoreCount());
     using Action = tessvale::CommandLine::Action;
+    int status = 0;
+    int writeErrorStatus = 1;
     switch (command.action) {
         case Action::ShowHelp:
-            std::fputs(qPrintable(command.helpText), stdout);
-            return 0;
+            tessvale::WriteOutput(stdout, command.helpText.toStdString());
+            writeErrorStatus = 2;
+            break;
         case Action::ShowVersion:
-            std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                        qPrintable(QCoreApplication::applicationVersion()));
-            return 0;
+            tessvale::WriteOutput(stdout, QString("%1 %2\n")
+                                              .arg(QCoreApplication::applicationName(),
+                                                   QCoreApplication::applicationVersion())
+                                              .toStdString());
+            break;
         case Action::UsageError:
             std::fprintf(stderr,
                          "tessvale-export: %s\nTry 'tessvale-export --help' for more "
                          "information.\n",
                          tessvale::ShownText(command.error.toStdString()).c_str());
             return 2;
-        case Action::Run:
+        case Action::Run: {
+            tessvale::StopOnSignals(stopRequested);
+            tessvale::Console console;
+            console.progress = ::isatty(STDERR_FILENO) == 1;
+            console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
+            console.stop = &stopRequested;
+            status = tessvale::RunExport(command.options, console);
             break;
+        }
     }
-    stopCleanlyOnSignals();
-    tessvale::Console console;
-    console.progress = ::isatty(STDERR_FILENO) == 1;
-    console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
-    console.stop = &stopRequested;
-    return tessvale::RunExport(command.options, console);
+    const std::string writeError = tessvale::FinishStandardOutput();
+    if (!writeError.empty()) {
+        std::fprintf(stderr, "tessvale-export: %s\n", writeError.c_str());
+        status = std::max(status, writeErrorStatus);
+    }
+    if (const int signal = tessvale::StopSignal()) {
+        tessvale::DieOfSignal(signal);
+    }
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "Cancellation.h"
 #include "FileIo.h"
 #include "GatLayout.h"
 #include "SystemMemory.h"
@@ -163,8 +164,15 @@ public:
             }
         }
     }
+    // A short file's header may claim far more cells than it holds: the fill goes in blocks,
+    // so that a stop is heard within it.
     void fill(std::size_t first, const std::uint8_t* cell) {
-        std::memset(states_ + first, UnpaintedState(TypeOfCell(cell)), count_ - first);
+        const std::uint8_t state = UnpaintedState(TypeOfCell(cell));
+        constexpr std::size_t kFillBlock = std::size_t(64) << 20;
+        for (std::size_t at = first; at < count_; at += kFillBlock) {
+            ThrowIfCancelled();
+            std::memset(states_ + at, state, std::min(kFillBlock, count_ - at));
+        }
     }
 
 private:
@@ -172,6 +180,46 @@ private:
     std::uint8_t* states_;
     std::size_t count_;
     TypeCounter* counter_;
+};
+
+// ScanMapStates' cells: a block's states handed on and forgotten; the cells the file lacks
+// are only counted.
+class ScanSink {
+public:
+    ScanSink(TypeCounter* counter, const MapStatesTaker& taker) : counter_(counter), taker_(taker) {
+        block_.resize(kCellsPerStatesBlock * kCellSize);
+        states_.resize(kCellsPerStatesBlock);
+    }
+
+    std::size_t blockCells() const { return kCellsPerStatesBlock; }
+    std::uint8_t* block(std::size_t) { return block_.data(); }
+    void take(std::size_t first, const std::uint8_t* cells, std::size_t n, bool inFile) {
+        TakeStates(cells, n, states_.data());
+        if (counter_ != nullptr && inFile) {
+            for (std::size_t i = 0; i < n; ++i) {
+                counter_->add(TypeOfCell(cells + i * kCellSize));
+            }
+        }
+        if (taker_) {
+            taker_(first, states_.data(), n);
+        }
+        handed_ = first + n;
+    }
+    void fill(std::size_t first, const std::uint8_t* cell) {
+        handed_ = first;
+        fillState_ = UnpaintedState(TypeOfCell(cell));
+    }
+
+    std::size_t handed() const { return handed_; }
+    std::uint8_t fillState() const { return fillState_; }
+
+private:
+    std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t> states_;
+    TypeCounter* counter_;
+    const MapStatesTaker& taker_;
+    std::size_t handed_ = 0;
+    std::uint8_t fillState_ = UnpaintedState(0);
 };
 
 // Step 1 of a load.
@@ -465,6 +513,14 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
     map.cellsInFile = 0;
     TypeCounter counter;
     try {
+        // Grown in blocks: touching gigabytes of fresh pages takes seconds, and a stop is
+        // heard between them.
+        map.states.reserve(count);
+        constexpr std::size_t kGrowBlock = std::size_t(64) << 20;
+        while (map.states.size() < count) {
+            ThrowIfCancelled();
+            map.states.resize(std::min(count, map.states.size() + kGrowBlock));
+        }
         map.states.resize(count);
         StatesSink sink(map.states.data(), count, countTypes ? &counter : nullptr);
         std::size_t whole = 0;
@@ -476,6 +532,30 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
     if (countTypes) {
         map.typeCounts = counter.sorted();
     }
+}
+
+MadeUpCells ScanMapStates(const std::string& fileName, TMapStates& map, bool countTypes,
+                          const MapStatesTaker& take) {
+    map.name = MapNameOf(fileName);
+    map.typeCounts.clear();
+    map.states.clear();
+    FileReader file(fileName);
+    std::uint8_t header[kHeaderSize];
+    const auto [width, height] = ReadWholeHeader(file, header);
+    std::copy_n(header, 6, map.header.begin());
+    map.width = width;
+    map.height = height;
+    map.cellsInFile = 0;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    TypeCounter counter;
+    ScanSink sink(countTypes ? &counter : nullptr, take);
+    std::size_t whole = 0;
+    ReadCells(file, count, sink, whole);
+    map.cellsInFile = std::int64_t(whole);
+    if (countTypes) {
+        map.typeCounts = counter.sorted();
+    }
+    return {whole < count ? sink.handed() : count, sink.fillState()};
 }
 
 std::uint32_t SavedCellType(const TTile& tile) {

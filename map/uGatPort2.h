@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -265,6 +266,20 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
 // Only what LoadMapStates checks before the cells: the width and the height of a whole
 // header, in the format's range.
 std::pair<std::int32_t, std::int32_t> ReadMapSize(const std::string& fileName);
+
+// Hands the states of the cells that the file holds to a taker, a block at a time in file
+// order, starting at cell first, without keeping them: memory and time in proportion to the
+// file, whatever its header claims. Fills map as LoadMapStates does, except its states, which
+// stay empty.
+using MapStatesTaker =
+    std::function<void(std::size_t first, const std::uint8_t* states, std::size_t count)>;
+// The cells from first on, which the file does not hold, all take state.
+struct MadeUpCells {
+    std::size_t first = 0;
+    std::uint8_t state = 0;
+};
+MadeUpCells ScanMapStates(const std::string& fileName, TMapStates& map, bool countTypes,
+                          const MapStatesTaker& take = {});
 
 StateRows StateRowsOf(const TMapStates& map);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+#include "Cancellation.h"
 #include "Rgb32Rows.h"
 
 namespace tessvale {
@@ -94,6 +95,7 @@ void WriteBmp(const QImage& image, ByteSink& out) {
     // Zeroed once: the pixel loop never touches the padding at the end of each row.
     std::vector<std::uint8_t> block(static_cast<std::size_t>(stride * rowsPerBlock));
     for (int bottom = height; bottom > 0;) {
+        ThrowIfCancelled();
         const int count = std::min(rowsPerBlock, bottom);
         bottom -= count;
         const QImage rows = Rgb32Rows(image, bottom, count);

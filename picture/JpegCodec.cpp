@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "Cancellation.h"
 #include "Rgb32Rows.h"
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. Ours longjmps
@@ -334,6 +335,7 @@ void EncodeJpeg(const QImage& image, ByteSink& out, std::size_t firstReservation
     }
     const int blockRows = rowsPerBlock(image);
     for (int top = 0; top < height; top += blockRows) {
+        ThrowIfCancelled();
         const int count = std::min(blockRows, height - top);
         const QImage rows = Rgb32Rows(image, top, count);
         if (!writeRows(c, rows.constBits(), rows.bytesPerLine(), count, rowBuffer.data())) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Cancellation.h"
 #include "Errors.h"
 #include "SystemMemory.h"
 
@@ -205,6 +206,9 @@ void DrawCellRect(const StateRows& states, int zoom, const StateColours& colours
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine();
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
+        if (r % 64 == 0) {
+            ThrowIfCancelled();
+        }
         const std::uint8_t* row = states.row(r) + first;
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Cancellation.h"
+
 namespace tessvale {
 namespace {
 
@@ -158,6 +160,9 @@ void Encode(std::uint32_t width, std::uint32_t height, int zoom, std::uint8_t bi
 
     const auto cellRows = height / std::uint32_t(zoom);
     for (std::uint32_t r = 0; r < cellRows; ++r) {
+        if (r % 64 == 0) {
+            ThrowIfCancelled();
+        }
         packRow(r, row.data(), rowBytes);
         for (int k = 0; k < zoom; ++k) {
             const int result = spng_encode_row(ctx, row.data(), rowBytes);

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "Cancellation.h"
 #include "FileCallSeam.h"
 #include "FileIo.h"
 #include "PosixFile.h"
@@ -296,6 +297,7 @@ void AtomicFileWriter::discard() noexcept {
 }
 
 void AtomicFileWriter::write(const void* data, std::size_t size) {
+    ThrowIfCancelled();
     // Past the limit the system would stop the program with SIGXFSZ, or write part of it.
     if (size > sizeLimit_ - written_) {
         RaiseInOutError(EFBIG, target_);

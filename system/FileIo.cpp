@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Cancellation.h"
 #include "PosixFile.h"
 
 namespace tessvale {
@@ -70,6 +71,7 @@ FileReader::~FileReader() {
 std::size_t FileReader::read(void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
+    ThrowIfCancelled();
     while (done < size) {
         const ssize_t got = ::read(fd_, bytes + done, size - done);
         if (got < 0) {
