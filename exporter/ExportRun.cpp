@@ -137,15 +137,16 @@ int RunExport(const ExportOptions& options, const Console& console) {
             print(console.out, result.info, !options.json);
         }
     };
-    std::size_t printed = 0;
+    std::size_t printed = 0, dropped = 0;
     while (printed < plan.size() && !stopped()) {
         std::size_t finished = 0;
         if (std::optional<MapResult> result =
                 board.take(printed, finished, std::chrono::milliseconds(100))) {
-            if (result->cancelled) {
-                break;
+            if (!result->cancelled) {
+                report(*result);
+            } else {
+                ++dropped;
             }
-            report(*result);
             ++printed;
         }
         if (bar) {
@@ -155,11 +156,14 @@ int RunExport(const ExportOptions& options, const Console& console) {
     for (std::thread& worker : workers) {
         worker.join();
     }
-    // After a stop: the maps the jobs finished, which are those they had begun.
+    // After a stop: the maps the jobs finished, in the input order; those they were on when
+    // it came were dropped, and are not done.
+    std::size_t notDone = 0;
     for (std::size_t finished = 0; printed < plan.size(); ++printed) {
         std::optional<MapResult> result = board.take(printed, finished, {});
         if (!result || result->cancelled) {
-            break;
+            ++notDone;
+            continue;
         }
         report(*result);
     }
@@ -168,20 +172,21 @@ int RunExport(const ExportOptions& options, const Console& console) {
     if (bar) {
         bar->clear();
     }
-    const bool interrupted = printed < plan.size();
+    notDone += dropped;
+    const bool interrupted = notDone > 0;
     if (!options.quiet || interrupted) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const char* done = options.info     ? " read, "
                            : options.dryRun ? " to export, "
                                             : " exported, ";
-        std::string summary = Plural(printed - failed - skipped, "map") + done;
+        std::string summary = Plural(printed - notDone - failed - skipped, "map") + done;
         if (options.noClobber) {
             summary += std::to_string(skipped) + " skipped, ";
         }
         summary += std::to_string(failed) + " failed in " + FormatSeconds(seconds);
         if (interrupted) {
-            summary += "; stopped, " + std::to_string(plan.size() - printed) + " not done";
+            summary += "; stopped, " + std::to_string(notDone) + " not done";
         }
         std::fprintf(console.err, "%s\n", summary.c_str());
     }

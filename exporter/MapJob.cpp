@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "BmpFile.h"
 #include "Cancellation.h"
@@ -14,6 +16,7 @@
 #include "JpegCodec.h"
 #include "MapInfo.h"
 #include "MapPicture.h"
+#include "OutputFolder.h"
 #include "PictureFile.h"
 #include "StateColours.h"
 #include "SystemMemory.h"
@@ -30,19 +33,6 @@ constexpr std::uint64_t kLargePicture = std::uint64_t(32) << 20;
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The folders of the tree kept under the output folder, made as the maps need them.
-void MakeFolderOf(const std::string& picture) {
-    const std::filesystem::path folder = std::filesystem::path(picture).parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && !std::filesystem::is_directory(folder, error)) {
-        error = std::make_error_code(std::errc::not_a_directory);
-    }
-    if (error) {
-        RaiseInOutError(error.value(), picture);
-    }
 }
 
 }  // namespace
@@ -97,6 +87,12 @@ MapResult MapJob::run(const PlannedMap& map) {
         result.cancelled = true;
         result.warning.clear();
     } catch (const EInOutError& error) {
+        if (options_.noClobber && error.errorCode == EEXIST) {
+            // A picture that appeared while this one was made is kept.
+            result.skipped = true;
+            result.warning.clear();
+            return result;
+        }
         // The map was read; it is the picture's file that failed.
         result.error = map.path + ": " + map.output + ": " + PictureErrorText(error);
     } catch (const std::exception& error) {
@@ -126,9 +122,15 @@ void MapJob::exportPicture(const PlannedMap& map) {
     if (width == 0 || height == 0) {
         throw std::runtime_error("The map has no cells, so there is no picture to export.");
     }
+    // Under -r -o the folders are opened without following links, and the picture is named
+    // from its folder's descriptor.
+    std::optional<OutputFolder> folder;
+    std::string target = map.output;
     if (options_.recursive && !options_.outputFolder.empty()) {
-        MakeFolderOf(map.output);
+        folder.emplace(options_.outputFolder, map.folderInTree);
+        target = folder->pathOf(std::filesystem::path(map.output).filename().string());
     }
+    const Existing existing = options_.noClobber ? Existing::Keep : Existing::Replace;
     const StatePicture picture{StateRowsOf(states_), zoom,
                                options_.types
                                    ? CellTypesTable(options_.openColor, options_.barrierColor)
@@ -138,8 +140,8 @@ void MapJob::exportPicture(const PlannedMap& map) {
         const PngPalette entries = !options_.types         ? PngPalette::TwoColour
                                    : options_.wholePalette ? PngPalette::Whole
                                                            : PngPalette::Present;
-        WritePngFile(picture, entries, map.output, Durability::Unflushed, Links::Replace,
-                     InPlaceWrites::Refused);
+        WritePngFile(picture, entries, target, Durability::Unflushed, Links::Replace,
+                     InPlaceWrites::Refused, existing);
         return;
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
@@ -167,7 +169,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
     }
     WritePictureFile(
         picture_, options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg,
-        map.output, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused);
+        target, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused, existing);
 }
 
 }  // namespace tessvale

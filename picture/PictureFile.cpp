@@ -12,15 +12,20 @@ namespace {
 // The target file, opened when the first bytes arrive.
 class LazyFileSink : public ByteSink {
 public:
-    LazyFileSink(std::string path, Durability durability, Links links, InPlaceWrites inPlace)
-        : path_(std::move(path)), durability_(durability), links_(links), inPlace_(inPlace) {}
+    LazyFileSink(std::string path, Durability durability, Links links, InPlaceWrites inPlace,
+                 Existing existing)
+        : path_(std::move(path)),
+          durability_(durability),
+          links_(links),
+          inPlace_(inPlace),
+          existing_(existing) {}
     void write(const void* data, std::size_t size) override { file().write(data, size); }
     void commit() { file().commit(); }
 
 private:
     AtomicFileWriter& file() {
         if (!file_) {
-            file_.emplace(path_, durability_, links_, inPlace_);
+            file_.emplace(path_, durability_, links_, inPlace_, existing_);
         }
         return *file_;
     }
@@ -29,14 +34,16 @@ private:
     Durability durability_;
     Links links_;
     InPlaceWrites inPlace_;
+    Existing existing_;
     std::optional<AtomicFileWriter> file_;
 };
 
 }  // namespace
 
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
-                      Durability durability, Links links, InPlaceWrites inPlace) {
-    LazyFileSink file(path, durability, links, inPlace);
+                      Durability durability, Links links, InPlaceWrites inPlace,
+                      Existing existing) {
+    LazyFileSink file(path, durability, links, inPlace, existing);
     switch (format) {
         case PictureFormat::Bmp:
             WriteBmp(picture, file);
@@ -49,8 +56,8 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
 }
 
 void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
-                  Durability durability, Links links, InPlaceWrites inPlace) {
-    LazyFileSink file(path, durability, links, inPlace);
+                  Durability durability, Links links, InPlaceWrites inPlace, Existing existing) {
+    LazyFileSink file(path, durability, links, inPlace, existing);
     WritePng(picture, entries, file);
     file.commit();
 }

@@ -17,11 +17,13 @@ enum class PictureFormat { Bmp, Jpeg };
 // an existing file only when complete. Throws the encoder's or the file's error.
 void WritePictureFile(const QImage& picture, PictureFormat format, const std::string& path,
                       Durability durability = Durability::Flushed, Links links = Links::Follow,
-                      InPlaceWrites inPlace = InPlaceWrites::Allowed);
+                      InPlaceWrites inPlace = InPlaceWrites::Allowed,
+                      Existing existing = Existing::Replace);
 
 // The same for a PNG drawn straight from the states (PngFile.h).
 void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
                   Durability durability = Durability::Flushed, Links links = Links::Follow,
-                  InPlaceWrites inPlace = InPlaceWrites::Allowed);
+                  InPlaceWrites inPlace = InPlaceWrites::Allowed,
+                  Existing existing = Existing::Replace);
 
 }  // namespace tessvale

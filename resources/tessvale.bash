@@ -1,17 +1,18 @@
 # bash completion for tessvale                                     -*- shell-script -*-
 
 _tessvale() {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local cur prev words cword
+    _init_completion || return
+
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-h --help -v --version' -- "$cur"))
         return
     fi
     # One map, so nothing more once a file is named.
     local word
-    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-        [[ $word != -* ]] && COMPREPLY=() && return
+    for word in "${words[@]:1:cword-1}"; do
+        [[ $word != -* ]] && return
     done
-    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[gG][aA][tT]' -- "$cur"))
-    compopt -o filenames 2>/dev/null
-}
-complete -F _tessvale tessvale
+    _filedir gat
+} &&
+    complete -F _tessvale tessvale

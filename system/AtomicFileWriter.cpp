@@ -188,13 +188,17 @@ void WriteInPlace(int source, ScopedDescriptor& target, std::uint64_t length, bo
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, Durability durability, Links links,
-                                   InPlaceWrites inPlace)
+                                   InPlaceWrites inPlace, Existing atName)
     : target_(links == Links::Follow ? ResolveLinks(path) : path),
       durability_(durability),
       inPlace_(inPlace),
+      existing_(atName),
       sizeLimit_(FileSizeLimit()) {
     struct stat existing {};
     replacing_ = HookedFileCall("lstat", [&] { return ::lstat(target_.c_str(), &existing); }) == 0;
+    if (replacing_ && existing_ == Existing::Keep) {
+        RaiseInOutError(EEXIST, target_);  // no work for a file that cannot take the name
+    }
     if (replacing_ && S_ISLNK(existing.st_mode)) {
         // Only where links are replaced, not followed: the new file takes the link's name.
         replacing_ = false;
@@ -371,6 +375,10 @@ void AtomicFileWriter::linkToTemporaryName() {
 
 void AtomicFileWriter::moveOverTarget() {
     const bool flush = durability_ == Durability::Flushed;
+    if (existing_ == Existing::Keep) {
+        moveBesideTarget();
+        return;
+    }
     // A file that need not reach the disk at once swaps names with the old one, and the old
     // one goes: some file systems (ext4) write a file out inside a rename that replaces
     // another, which costs more than writing the picture did.
@@ -414,6 +422,36 @@ void AtomicFileWriter::moveOverTarget() {
         HookedFileCall("fsync", [&] { return ::fsync(folder); });
         HookedFileCallError("close");
         ::close(folder);
+    }
+}
+
+// The name is taken only where it is free, whoever may have put a file there since the
+// writer began. A file system without renameat2's flags gets a hard link, which fails as well
+// on a name that is taken, and the temporary name goes.
+void AtomicFileWriter::moveBesideTarget() {
+    int result = HookedFileCall("renameat2", [&] {
+        return ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                           RENAME_NOREPLACE);
+    });
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        result =
+            HookedFileCall("link", [&] { return ::link(temporary_.c_str(), target_.c_str()); });
+        if (result == 0) {
+            HookedFileCall("unlink", [&] { return ::unlink(temporary_.c_str()); });
+        }
+    }
+    if (result != 0) {
+        RaiseInOutError(errno, target_);  // the temporary file goes with the writer
+    }
+    temporary_.clear();
+    if (durability_ == Durability::Flushed) {
+        const int folder = HookedFileCall("open", [&] {
+            return RetryOpen(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        });
+        if (folder >= 0) {
+            HookedFileCall("fsync", [&] { return ::fsync(folder); });
+            ::close(folder);
+        }
     }
 }
 

@@ -46,6 +46,12 @@ enum class Links { Follow, Replace };
 // through a hard link or into another user's file, and a crash would leave it half new.
 enum class InPlaceWrites { Allowed, Refused };
 
+// Whether a file already at the target's name is replaced or kept. Kept, the new file takes
+// the name only where there is none, in one step (a rename that replaces nothing), so that a
+// file someone else puts there meanwhile is never lost: the commit then raises "I/O error 17"
+// (EEXIST) and the new file goes.
+enum class Existing { Replace, Keep };
+
 // Writes a file so that the one already there is never lost. The bytes go to a file with no
 // name in the target's folder (O_TMPFILE), which commit() flushes, links to a temporary name
 // and renames over the target. Where the file system has no such files, a named temporary
@@ -70,7 +76,8 @@ class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path, Durability durability = Durability::Flushed,
                               Links links = Links::Follow,
-                              InPlaceWrites inPlace = InPlaceWrites::Allowed);
+                              InPlaceWrites inPlace = InPlaceWrites::Allowed,
+                              Existing existing = Existing::Replace);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -89,12 +96,14 @@ private:
     void takeOwnerAndMode();
     void linkToTemporaryName();
     void moveOverTarget();
+    void moveBesideTarget();
     void discard() noexcept;
 
     std::string target_;
     std::string temporary_;  // the temporary file's name, once it has one
     Durability durability_;
     InPlaceWrites inPlace_;
+    Existing existing_;
     Kind kind_ = Kind::Named;
     bool replacing_ = false;  // the target exists; the new file takes its owner and mode
     uid_t owner_ = 0;

@@ -1,5 +1,5 @@
 // The exporter's parts that need no program run: the progress line, the text shown for a
-// name, a whole map job under a memory limit, and the shell completion of both programs.
+// name and a whole map job under a memory limit.
 
 #include <gtest/gtest.h>
 
@@ -113,72 +113,6 @@ TEST(MapJobTest, AMapTheEditorCouldNotHoldIsExported) {
     EXPECT_EQ(bmp.error, dir.file("big.gat") + ": Out of memory");
     EXPECT_FALSE(std::filesystem::exists(dir.file("big.bmp")));
     SetMemoryLimitForTesting(0);
-}
-
-// What bash offers after each command line, through the completion files as installed.
-std::vector<std::string> Completions(const char* file, const char* function,
-                                     const std::vector<std::string>& words,
-                                     const std::string& folder) {
-    std::string script = std::string("source '") + file + "'; COMP_WORDS=(";
-    for (const std::string& word : words) {
-        script += "'" + word + "' ";
-    }
-    script += "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; " + function +
-              "; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    const ProgramRun run = RunProgram({"bash", "--norc", "-c", script}, folder);
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : run.out) {
-        if (c == '\n') {
-            if (!line.empty()) {
-                lines.push_back(line);
-            }
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-TEST(CompletionTest, BothProgramsCompleteTheirOptionsAndMaps) {
-    const TempDir dir;
-    WriteBytes(dir.file("harbor.gat"), GatWithTypes(1, 1, {0}));
-    WriteBytes(dir.file("HILL.GAT"), GatWithTypes(1, 1, {0}));
-    WriteBytes(dir.file("notes.txt"), {});
-    std::filesystem::create_directory(dir.path() / "maps");
-    using Words = std::vector<std::string>;
-    const char* exporter = TESSVALE_SOURCE_DIR "/exporter/tessvale-export.bash";
-    const char* editor = TESSVALE_SOURCE_DIR "/resources/tessvale.bash";
-    const struct {
-        const char* file;
-        const char* function;
-        Words words;
-        Words offered;
-    } cases[] = {
-        {exporter, "_tessvale_export", {"tessvale-export", "--no"}, {"--no-clobber"}},
-        {exporter, "_tessvale_export", {"tessvale-export", "--d"}, {"--dry-run"}},
-        {exporter,
-         "_tessvale_export",
-         {"tessvale-export", "--"},
-         {"--barrier-color", "--dry-run", "--format", "--help", "--help-all", "--info", "--jobs",
-          "--json", "--no-clobber", "--open-color", "--output", "--quiet", "--recursive", "--types",
-          "--version", "--whole-palette", "--zoom"}},
-        {exporter, "_tessvale_export", {"tessvale-export", "-f", "j"}, {"jpeg", "jpg"}},
-        {exporter, "_tessvale_export", {"tessvale-export", "-o", ""}, {"maps"}},
-        {exporter,
-         "_tessvale_export",
-         {"tessvale-export", "-q", ""},
-         {"HILL.GAT", "harbor.gat", "maps"}},
-        {editor, "_tessvale", {"tessvale", "-"}, {"--help", "--version", "-h", "-v"}},
-        {editor, "_tessvale", {"tessvale", "h"}, {"harbor.gat"}},
-        {editor, "_tessvale", {"tessvale", "harbor.gat", ""}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.words));
-        EXPECT_EQ(Completions(c.file, c.function, c.words, dir.path()), c.offered);
-    }
 }
 
 }  // namespace

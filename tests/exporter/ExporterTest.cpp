@@ -693,7 +693,11 @@ void ExpectCtrlCFinishesThePicturesBeingWritten(bool namedTemporaryFiles) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(pid, SIGINT);
-    EXPECT_EQ(ExitStatus(pid), 130);
+    // After its clean-up the program dies of the signal, so that a shell loop stops too.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_EQ(WrittenUnderATemporaryName(watch), namedTemporaryFiles)
         << "the kind of temporary file asked for";
     ::close(watch);
@@ -1026,8 +1030,8 @@ TEST(ExporterTest, AShortFileExportsAsTheEditorShowsItWithItsWarning) {
 
 // Run with unnamed temporary files (O_TMPFILE) and with the named ones of file systems
 // without them, which the writer takes when the program's environment asks: only named ones
-// could be left behind, so only they show that every picture begun was finished.
-TEST(ExporterTest, CtrlCFinishesThePicturesBeingWrittenAndStops) {
+// could be left behind, so only they show that every picture begun was finished or dropped.
+TEST(ExporterTest, CtrlCFinishesOrDropsThePicturesBeingWrittenAndStops) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
         ExpectCtrlCFinishesThePicturesBeingWritten(named);
