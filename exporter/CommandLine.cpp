@@ -8,6 +8,7 @@ namespace tessvale {
 namespace {
 
 constexpr int kMaxZoom = 16;
+constexpr int kMaxThumbnail = 4096;
 
 // The arguments come as Latin-1 (ParseCommandLine), one character a byte, so a name that is
 // not UTF-8 reaches the file system as it was typed.
@@ -95,8 +96,15 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption dryRun("dry-run",
                                     "Write nothing; print the name of each picture that would be "
                                     "written.");
+    const QCommandLineOption thumbnail(
+        "thumbnail",
+        "Write the thumbnail of one map, as file managers ask for it: tessvale-export "
+        "--thumbnail SIZE IN OUT writes the map IN as a PNG of at most SIZE x SIZE pixels to "
+        "OUT, in the colours of the cell types; where a pixel stands for many cells, it shows "
+        "the class most of them have.",
+        "SIZE");
     parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
-                       recursive, quiet, info, json, noClobber, dryRun});
+                       recursive, quiet, info, json, noClobber, dryRun, thumbnail});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -177,6 +185,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
                               .arg(options.dryRun      ? "--dry-run"
                                    : options.noClobber ? "--no-clobber"
                                                        : "--types"));
+    }
+    if (parser.isSet(thumbnail)) {
+        if (!ParseCount(parser.value(thumbnail), 1, kMaxThumbnail, options.thumbnailSize)) {
+            return usageError(
+                QString("The thumbnail's size must be a whole number from 1 to %1, not '%2'.")
+                    .arg(kMaxThumbnail)
+                    .arg(Shown(parser.value(thumbnail))));
+        }
+        if (parser.positionalArguments().size() != 2) {
+            return usageError("--thumbnail takes one map and the picture to write: SIZE IN OUT.");
+        }
     }
     for (const QString& path : parser.positionalArguments()) {
         if (path.isEmpty()) {

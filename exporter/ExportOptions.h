@@ -26,6 +26,7 @@ struct ExportOptions {
     bool json = false;
     bool noClobber = false;  // a picture already there is kept, and its map skipped
     bool dryRun = false;     // name each picture that would be written, and write none
+    int thumbnailSize = 0;   // --thumbnail SIZE: paths are the map and the PNG (Thumbnail.h)
 };
 
 // The file name suffix of the format, without its dot.

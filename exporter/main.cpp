@@ -18,6 +18,7 @@
 #include "ShownText.h"
 #include "Signals.h"
 #include "StandardOutput.h"
+#include "Thumbnail.h"
 
 namespace {
 
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
             console.progress = ::isatty(STDERR_FILENO) == 1;
             console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
             console.stop = &stopRequested;
-            status = tessvale::RunExport(command.options, console);
+            status =
+                command.options.thumbnailSize > 0
+                    ? tessvale::RunThumbnail(command.options.paths[0], command.options.paths[1],
+                                             command.options.thumbnailSize)
+                    : tessvale::RunExport(command.options, console);
             break;
         }
     }

@@ -55,10 +55,13 @@ TEST(DesktopEntryTest, MimeTypeCoversGatNamesAndTheGratMagic) {
 }
 
 TEST(MetainfoTest, PassesAppstreamValidation) {
-    const ProgramRun run = RunProgram({"appstreamcli", "validate", "--no-net", TESSVALE_METAINFO});
+    const ProgramRun run =
+        RunProgram({"appstreamcli", "validate", "--pedantic", "--no-net", TESSVALE_METAINFO});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    // Errors and warnings fail the run; infos ("I: ...") would not, and are not wanted either.
+    // Errors and warnings fail the run; infos ("I: ...") and pedantic notes ("P: ...") would
+    // not, and are not wanted either.
     EXPECT_EQ(("\n" + run.out).find("\nI: "), std::string::npos) << run.out;
+    EXPECT_EQ(("\n" + run.out).find("\nP: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Validation was successful"), std::string::npos) << run.out;
 }
 
@@ -68,13 +71,27 @@ TEST(MetainfoTest, NamesTheDesktopEntryTheMapTypeAndTheLicence) {
     for (const std::string& part :
          {"<id>" + kAppId + "</id>",
           "<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>",
-          std::string("<binary>tessvale</binary>"),
+          std::string("<binary>tessvale</binary>"), std::string("<binary>tessvale-export</binary>"),
+          // The id as it was, before it took only small letters.
+          std::string("<replaces>\n    <id>org.tessvale.Tessvale</id>"),
           std::string("<mediatype>application/x-gat</mediatype>"),
           std::string("<project_license>MIT</project_license>"),
           std::string("<screenshot type=\"default\">")}) {
         EXPECT_NE(metainfo.find(part), std::string::npos) << part << "\n" << metainfo;
     }
     EXPECT_TRUE(std::filesystem::exists(kDesktopEntry));
+    EXPECT_EQ(kAppId, "org.tessvale.tessvale") << "software centres want small letters";
+}
+
+// What software centres show: every tool of the strip, the three views and what the batch
+// tool does.
+TEST(MetainfoTest, DescribesTheToolsAndViewsThereAre) {
+    const std::string metainfo = Text(TESSVALE_METAINFO);
+    for (const char* word :
+         {"Brush", "Line", "Rectangle", "Fill", "Select", "Magic wand", "Reach", "Check", "Compare",
+          "two colours", "cell type", "heights", "undo", "tessvale-export", "thumbnails"}) {
+        EXPECT_NE(metainfo.find(word), std::string::npos) << word;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -66,8 +68,8 @@ TEST(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
     } files[] = {
         {"./usr/bin/tessvale", "-rwxr-xr-x root/root"},
         {"./usr/bin/tessvale-export", "-rwxr-xr-x root/root"},
-        {"./usr/share/applications/org.tessvale.Tessvale.desktop", "-rw-r--r-- root/root"},
-        {"./usr/share/metainfo/org.tessvale.Tessvale.metainfo.xml", "-rw-r--r-- root/root"},
+        {"./usr/share/applications/org.tessvale.tessvale.desktop", "-rw-r--r-- root/root"},
+        {"./usr/share/metainfo/org.tessvale.tessvale.metainfo.xml", "-rw-r--r-- root/root"},
         {"./usr/share/mime/packages/tessvale-gat.xml", "-rw-r--r-- root/root"},
         {"./usr/share/man/man1/tessvale.1.gz", "-rw-r--r-- root/root"},
         {"./usr/share/man/man1/tessvale-export.1.gz", "-rw-r--r-- root/root"},
@@ -76,6 +78,12 @@ TEST(PackageTest, HoldsBothProgramsAndEverythingTheDesktopNeeds) {
         {"./usr/share/icons/hicolor/16x16/apps/tessvale.png", "-rw-r--r-- root/root"},
         {"./usr/share/icons/hicolor/48x48/apps/tessvale.png", "-rw-r--r-- root/root"},
         {"./usr/share/icons/hicolor/256x256/apps/tessvale.png", "-rw-r--r-- root/root"},
+        {"./usr/share/thumbnailers/tessvale.thumbnailer", "-rw-r--r-- root/root"},
+        {"./usr/share/icons/hicolor/16x16/mimetypes/application-x-gat.png", "-rw-r--r-- root/root"},
+        {"./usr/share/icons/hicolor/48x48/mimetypes/application-x-gat.png", "-rw-r--r-- root/root"},
+        {"./usr/share/icons/hicolor/256x256/mimetypes/application-x-gat.png",
+         "-rw-r--r-- root/root"},
+        {"./usr/share/bash-completion/completions/tessvale-export", "-rw-r--r-- root/root"},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
@@ -122,6 +130,62 @@ TEST(PackageTest, InstallsIntoAFolderWithWorkingPrograms) {
     run = RunProgram({root.file("usr/bin/tessvale"), "--version"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Tessvale 1.0.1.0\n");
+}
+
+// The width and height in a PNG's header, or 0 x 0 for a file that is not one.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+    const std::string bytes = Text(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        return {0, 0};
+    }
+    const auto at = [&](std::size_t i) {
+        return std::uint32_t(std::uint8_t(bytes[i])) << 24 |
+               std::uint32_t(std::uint8_t(bytes[i + 1])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[i + 2])) << 8 | std::uint8_t(bytes[i + 3]);
+    };
+    return {at(16), at(20)};
+}
+
+// As a file manager runs a thumbnailer (GNOME's, for one): the Exec line's words with %s the
+// size, %i the map's path and %o where the PNG goes, each a word of its own, the program found
+// in PATH as TryExec names it.
+TEST(PackageTest, TheThumbnailerMakesAPictureOfAMapAsAFileManagerAsks) {
+    const UnpackedPackage root;
+    const std::string entry = Text(root.file("usr/share/thumbnailers/tessvale.thumbnailer"));
+    EXPECT_EQ(entry.rfind("[Thumbnailer Entry]\n", 0), 0u) << entry;
+    EXPECT_NE(entry.find("\nTryExec=tessvale-export\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-gat;\n"), std::string::npos) << entry;
+    const std::string key = "\nExec=";
+    const auto exec = entry.find(key);
+    ASSERT_NE(exec, std::string::npos) << entry;
+    const std::string line =
+        entry.substr(exec + key.size(), entry.find('\n', exec + 1) - exec - key.size());
+    EXPECT_EQ(line, "tessvale-export --thumbnail %s %i %o");
+
+    const TempDir dir;
+    // A name as a user gives one, with a space and a letter beyond ASCII.
+    const std::string map = dir.file("the h\xC3\xA4rbour.gat");
+    std::filesystem::copy_file(TESSVALE_SOURCE_DIR "/examples/harbour.gat", map);
+    const std::string path = root.file("usr/bin") + ":/usr/bin:/bin";
+    for (const int size : {128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string out = dir.file("thumbnail-" + std::to_string(size) + ".png");
+        std::vector<std::string> args = {"env", "PATH=" + path};
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            args.push_back(word == "%s"   ? std::to_string(size)
+                           : word == "%i" ? map
+                           : word == "%o" ? out
+                                          : word);
+        }
+        const ProgramRun run = RunProgram(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        // harbour.gat is 128 x 96 cells: a pixel a cell, or two.
+        const auto expected = size == 128 ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
+                                          : std::pair<std::uint32_t, std::uint32_t>{256, 192};
+        EXPECT_EQ(PngSize(out), expected);
+    }
 }
 
 TEST(PackageTest, LintianFindsNoErrorOrWarning) {
