@@ -38,7 +38,7 @@ installs() {  # the packages the install line of the run of scripts/setup "$@" n
 }
 has() { [[ " $1 " == *" $2 "* ]]; }
 
-run=$(installs run)
+run=$(installs run) || fail "$run"
 said=$(cat "$work/said")
 [[ $said == *"waits up to 30 s"* ]] || fail "no word about the wait: $said"
 [[ $(grep -c ' update ' "$work/apt-get.log") -eq 2 ]] || fail "the locked update is not tried again"
@@ -52,7 +52,7 @@ for p in clang lintian appstream imagemagick xvfb tmux python3; do
   has "$run" "$p" && fail "run installs $p: $run"
 done
 
-all=$(installs)
+all=$(installs) || fail "$all"
 [[ $all == "$(installs test)" ]] || fail "no argument is not the same as test"
 for p in cmake fonts-dejavu-core clang libclang-rt-14-dev lintian appstream imagemagick xvfb \
          bash-completion tmux python3 desktop-file-utils; do
