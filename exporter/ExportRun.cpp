@@ -122,6 +122,10 @@ int RunExport(const ExportOptions& options, const Console& console) {
         if (bar) {
             bar->clear();  // out may be the same terminal
         }
+        if (stream == console.err) {
+            // Lines on both come in the run's order, also where out is a pipe and err is not.
+            FlushOutput(console.out);
+        }
         WriteOutput(stream, (forPeople ? ShownText(text) : text) + "\n");
     };
     const auto report = [&](const MapResult& result) {
