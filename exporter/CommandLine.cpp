@@ -49,7 +49,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     parser.setApplicationDescription(
         "Writes the picture of each .gat map, as the Tessvale editor draws it, to NAME.png, "
         "NAME.bmp or NAME.jpg beside the map or in the output folder. An existing picture "
-        "is replaced whole; a map that fails is reported and the others go on.");
+        "is replaced whole; a map that fails is reported and the others go on. With --info "
+        "it says what each map holds instead, and with --thumbnail SIZE IN OUT it writes the "
+        "small picture of one map that file managers show.");
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption format(

@@ -141,6 +141,28 @@ TEST(DocumentedExamplesTest, TheManualPagesExamplesRunAsShown) {
     ExpectExamplesRunAsShown(blocks);
 }
 
+// The pages describe what there is, as man shows them: every button of the tool strip with
+// its key, and every mode of the exporter.
+std::string ShownPage(const char* page) {
+    // Plain text: no bold or underline by overstriking.
+    return RunProgram(
+               {"groff", "-man", "-Tutf8", "-P", "-cbou", std::string(TESSVALE_SOURCE_DIR) + page})
+        .out;
+}
+
+TEST(DocumentedExamplesTest, TheManualPagesNameEveryToolViewAndMode) {
+    const std::string editor = ShownPage("/editor/tessvale.1");
+    for (const char* tool :
+         {"Brush (B)", "Line (L)", "Rectangle (R)", "Fill (F)", "Select (S)", "Magic wand (W)",
+          "Reach (P)", "Cell types (T)", "Heights (H)", "Check (K)", "Compare (D)"}) {
+        EXPECT_NE(editor.find(tool), std::string::npos) << tool << "\n" << editor;
+    }
+    const std::string exporter = ShownPage("/exporter/tessvale-export.1");
+    for (const char* mode : {"--info", "--check", "--heights", "--diff", "--thumbnail"}) {
+        EXPECT_NE(exporter.find(mode), std::string::npos) << mode;
+    }
+}
+
 // The runner itself: a wrong line shows, and so does a command's status.
 TEST(DocumentedExamplesTest, AnExampleThatDoesNotMatchIsSeen) {
     const TempDir dir;
