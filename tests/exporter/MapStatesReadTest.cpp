@@ -200,5 +200,45 @@ TEST(MapStatesReadTest, TypeClassesAreThoseOfTheWholeTypes) {
               (std::vector<int>{7, 7, 6, 7, 0, 2, 3, 7}));
 }
 
+// The scan hands on the states LoadMapStates keeps, a block at a time, and the cells a short
+// file lacks as one state from a cell on, keeping nothing; its counts are the same.
+TEST(MapStatesReadTest, AScanSeesWhatAReadHoldsWithoutKeepingIt) {
+    const TempDir dir;
+    const Bytes whole = Map(301, 97, 9);
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"whole", whole.size()},
+        {"cut between cells", 14 + 20 * 12345},
+        {"cut inside a cell", 14 + 20 * 12345 + 11},
+        {"header only", 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.file("map.gat"), Cut(whole, c.size));
+        TMapStates read;
+        LoadMapStates(dir.file("map.gat"), read, true);
+        TMapStates scanned;
+        scanned.states = {1, 2, 3};  // left from an earlier map: gone after the scan
+        std::vector<std::uint8_t> seen;
+        const MadeUpCells madeUp =
+            ScanMapStates(dir.file("map.gat"), scanned, true,
+                          [&](std::size_t first, const std::uint8_t* states, std::size_t count) {
+                              EXPECT_EQ(first, seen.size());
+                              seen.insert(seen.end(), states, states + count);
+                          });
+        EXPECT_TRUE(scanned.states.empty());
+        EXPECT_EQ(scanned.header, read.header);
+        EXPECT_EQ(scanned.width, read.width);
+        EXPECT_EQ(scanned.height, read.height);
+        EXPECT_EQ(scanned.cellsInFile, read.cellsInFile);
+        EXPECT_EQ(scanned.typeCounts, read.typeCounts);
+        EXPECT_EQ(madeUp.first, seen.size());
+        seen.resize(read.states.size(), madeUp.state);
+        EXPECT_EQ(seen, read.states);
+    }
+}
+
 }  // namespace
 }  // namespace tessvale::testing
