@@ -81,6 +81,10 @@ ThumbnailStates ThumbnailOf(const std::string& path, int size) {
     TMapStates map;
     const MadeUpCells madeUp = ScanMapStates(
         path, map, false, [&](std::size_t first, const std::uint8_t* states, std::size_t count) {
+            // A file replaced since its size was read is not this map.
+            if (map.width != width || map.height != height) {
+                throw std::runtime_error("The map changed while it was read.");
+            }
             while (count > 0) {
                 const auto row = std::int64_t(first / std::size_t(width));
                 const auto column = std::int64_t(first % std::size_t(width));

@@ -109,9 +109,9 @@ TEST(CommandLineToolTest, AHeadersClaimsCostNothingUntilThePictureIsMade) {
               "cells; types none; barriers 0\n");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 
-    // The picture alone would be 40 GB at zoom 1 before the cells' 10 GB.
+    // The picture alone would be 10 TB at zoom 16, beside the cells' 10 GB.
     WriteBytes(dir.file("wide.gat"), ClaimingHeader(100000, 100000));
-    const ProgramRun bmp = RunExporter({"-f", "bmp", "-q", "wide.gat"}, dir.path());
+    const ProgramRun bmp = RunExporter({"-f", "bmp", "-z", "16", "-q", "wide.gat"}, dir.path());
     EXPECT_EQ(bmp.status, 1);
     EXPECT_EQ(bmp.err, "wide.gat: Out of memory\n");
     EXPECT_FALSE(fs::exists(dir.file("wide.bmp")));
@@ -145,9 +145,21 @@ TEST(CommandLineToolTest, CtrlCStopsAShellLoopInsideOneLargeMap) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
-    // Until the first pass is well inside its map.
+    // Until the first pass is running, then a moment more to be well inside its map.
     fs::create_directory(dir.path() / "out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string children =
+        "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (std::string child; Clock::now() < deadline;) {
+        std::ifstream(children) >> child;
+        std::string name;
+        std::ifstream("/proc/" + child + "/comm") >> name;
+        if (name == "tessvale-export") {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const auto signalled = Clock::now();
     ::kill(-shell, SIGINT);  // as the terminal sends Ctrl+C to its foreground job
     int status = 0;
