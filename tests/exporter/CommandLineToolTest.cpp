@@ -100,9 +100,15 @@ TEST(CommandLineToolTest, AHeadersClaimsCostNothingUntilThePictureIsMade) {
     const TempDir dir;
     WriteBytes(dir.file("huge.gat"), ClaimingHeader(100000, 100000));
     const auto start = Clock::now();
-    const ProgramRun info = RunProgram({"sh", "-c", "ulimit -v 1000000; exec \"$@\"", "sh",
-                                        TESSVALE_EXPORT_PROGRAM, "-j", "1", "--info", "huge.gat"},
-                                       dir.path());
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for its books: only the time tells.
+    const char* limit = "exec \"$@\"";
+#else
+    const char* limit = "ulimit -v 1000000; exec \"$@\"";
+#endif
+    const ProgramRun info = RunProgram(
+        {"sh", "-c", limit, "sh", TESSVALE_EXPORT_PROGRAM, "-j", "1", "--info", "huge.gat"},
+        dir.path());
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.out,
               "huge.gat: header 47 52 41 54 01 02; 100000 x 100000; holds 0 of 10000000000 "
