@@ -147,6 +147,51 @@ TEST_P(AtomicFileWriterTest, ReplacesTheFileKeepingItsModeAndLeavesNothingElse) 
     EXPECT_EQ(StatOf(dir.file("new.gat")).st_mode & 07777, 0640u);
 }
 
+// Kept, a file at the name is never replaced: not one there from the start, and not one that
+// arrives while the new file is written (put there by the hook just before the naming).
+TEST_P(AtomicFileWriterTest, AFileToBeKeptIsNeverReplaced) {
+    const std::string target = dir.file("picture.png");
+    WriteBytes(target, kOld);
+    const auto keeping = [&] {
+        return AtomicFileWriter(target, GetParam().durability, Links::Replace,
+                                InPlaceWrites::Refused, Existing::Keep);
+    };
+    try {
+        keeping();
+        ADD_FAILURE() << "a file at the name is taken";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.errorCode, EEXIST);
+    }
+    ::unlink(target.c_str());
+    {
+        AtomicFileWriter file = keeping();
+        file.write("new", 3);
+        SetFileCallHookForTesting([&](std::string_view call) {
+            if (call == "renameat2" && ::access(target.c_str(), F_OK) != 0) {
+                WriteBytes(target, kOld);
+            }
+            return 0;
+        });
+        try {
+            file.commit();
+            ADD_FAILURE() << "the file that arrived is replaced";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.errorCode, EEXIST);
+        }
+        SetFileCallHookForTesting({});
+    }
+    EXPECT_EQ(ReadBytes(target), kOld);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"picture.png"});
+    ::unlink(target.c_str());
+    {
+        AtomicFileWriter file = keeping();
+        file.write("new", 3);
+        file.commit();
+    }
+    EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'n', 'e', 'w'}));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"picture.png"});
+}
+
 // Root passes every permission check, but a file that no one may write is read-only.
 TEST_P(AtomicFileWriterTest, AFileWithNoWriteBitIsRefusedEvenForRoot) {
     const std::string target = dir.file("ro.gat");
