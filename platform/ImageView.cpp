@@ -137,15 +137,25 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     emit mouseReleased(event->button(), event->position().toPoint());
 }
 
-// Fine-grained wheels (touchpads) add up to whole steps, so every zoom is a step of the list.
+// A notch scrolls three lines of 20 pixels, as picture viewers do; Shift turns it sideways.
+// Fine-grained wheels (touchpads) add up to whole pixels, and to whole zoom steps with Ctrl
+// held, so every zoom is a step of the list.
 void ImageView::wheelEvent(QWheelEvent* event) {
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        zoomWheelAngle_ = 0;
-        QAbstractScrollArea::wheelEvent(event);
-        return;
-    }
     event->accept();
     constexpr int kStep = 120;
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        zoomWheelAngle_ = 0;
+        QPoint angle = event->angleDelta();
+        if (event->modifiers() & Qt::ShiftModifier) {
+            angle = QPoint(angle.x() != 0 ? angle.x() : angle.y(), 0);
+        }
+        constexpr int kPixelsANotch = 3 * 20;
+        scrollWheelAngle_ += angle * kPixelsANotch;
+        const QPoint pixels(scrollWheelAngle_.x() / kStep, scrollWheelAngle_.y() / kStep);
+        scrollWheelAngle_ -= pixels * kStep;
+        setScrollPosition(scrollPosition() - pixels);
+        return;
+    }
     zoomWheelAngle_ += event->angleDelta().y();
     const int steps = zoomWheelAngle_ / kStep;
     zoomWheelAngle_ -= steps * kStep;

@@ -14,8 +14,8 @@ namespace tessvale {
 // copy, at scale 1 from its top-left corner, with both scroll bars always present and a
 // scroll range of exactly the picture's size. Mouse events are reported in view
 // coordinates; while a button is held the view keeps getting them, also outside itself.
-// The middle button also drags the picture under the pointer, and the wheel with Ctrl held
-// asks for a zoom instead of scrolling.
+// The middle button also drags the picture under the pointer. The wheel scrolls 60 pixels a
+// notch (sideways with Shift held); with Ctrl held it asks for a zoom instead.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -68,8 +68,9 @@ private:
     const QImage* image_ = nullptr;
     QSize shownSize_;
     bool panning_ = false;
-    QPoint panGrip_;          // the image point under the pointer when the middle button went down
-    int zoomWheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, short of a step
+    QPoint panGrip_;           // the image point under the pointer when the middle button went down
+    int zoomWheelAngle_ = 0;   // eighths of a degree turned with Ctrl held, short of a step
+    QPoint scrollWheelAngle_;  // eighths of a degree times pixels a notch, short of a pixel
     OverPainter paintOver_;
 };
 
