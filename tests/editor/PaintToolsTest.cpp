@@ -445,7 +445,7 @@ TEST_F(PaintToolsTest, TheKeysDoNotActWhileAComboBoxsEditFieldHasTheFocus) {
 
 TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheLabel) {
     openFresh(8, 6);
-    QToolBar* strip = window->toolStrip;
+    ToolStrip* strip = window->toolStrip;
     auto* more = strip->findChild<QToolButton*>("qt_toolbar_ext_button");
     ASSERT_NE(more, nullptr);
     const auto insideTheBand = [&] {
@@ -455,7 +455,7 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     };
     // Room for every button at the first size.
     insideTheBand();
-    for (QAction* tool : strip->actions()) {
+    for (QAction* tool : strip->buttons()) {
         EXPECT_TRUE(buttonOf(tool)->isVisible()) << tool->text().toStdString();
     }
     EXPECT_FALSE(more->isVisible());
@@ -489,6 +489,65 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(chosen);
     EXPECT_EQ(window->mapView().currentTool(), ToolKind::Fill);
+}
+
+// At every width from the smallest window to the first size, each button of the strip is
+// either shown whole, within the strip, or left to the overflow list; never cut or lost. The
+// same with six more buttons, as more tools come.
+TEST_F(PaintToolsTest, AtEveryWidthEachButtonIsWholeOrInTheOverflow) {
+    openFresh(8, 6);
+    ToolStrip* strip = window->toolStrip;
+    auto* more = strip->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    const int height = window->height();
+    for (const int added : {0, 6}) {
+        for (int i = 0; i < added; ++i) {
+            strip->insertAction(window->PaintType, new QAction(QString("More %1").arg(i), strip));
+        }
+        QList<QAction*> hiddenAtTheSmallest;
+        for (int width = 700; width >= 500; --width) {
+            window->resize(width, height);
+            QTest::qWait(0);
+            hiddenAtTheSmallest.clear();
+            for (QAction* action : strip->buttons()) {
+                QToolButton* button = buttonOf(action);
+                ASSERT_NE(button, nullptr);
+                if (!button->isVisible()) {
+                    hiddenAtTheSmallest << action;
+                    continue;
+                }
+                const std::string name = action->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << name << " cut at " << width;
+                EXPECT_TRUE(strip->rect().contains(button->geometry()))
+                    << name << " outside at " << width;
+                if (more->isVisible()) {
+                    EXPECT_FALSE(button->geometry().intersects(more->geometry()))
+                        << name << " under the overflow button at " << width;
+                }
+            }
+            EXPECT_EQ(more->isVisible(), !hiddenAtTheSmallest.isEmpty()) << "at " << width;
+        }
+        // Every button not shown is in the overflow list.
+        ASSERT_TRUE(more->isVisible());
+        QList<QAction*> listed;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+            if (auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : list->actions()) {
+                    if (!list->actionGeometry(action).isEmpty()) {
+                        listed << action;
+                    }
+                }
+                list->close();
+            }
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_EQ(listed, hiddenAtTheSmallest) << added << " buttons added";
+        EXPECT_TRUE(hiddenAtTheSmallest.contains(window->toolBrush));
+        window->resize(678, height);
+    }
 }
 
 // The squares of a diagonal line are drawn into the picture one by one, not as the whole
