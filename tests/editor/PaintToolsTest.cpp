@@ -16,6 +16,7 @@
 #include "ColorSwatch.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
+#include "ToolIcon.h"
 #include "tools/ToolBox.h"
 
 namespace tessvale::testing {
@@ -489,6 +490,43 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(chosen);
     EXPECT_EQ(window->mapView().currentTool(), ToolKind::Fill);
+}
+
+// Every tool and toggle has an icon of its own at each size the strip uses: drawn, and unlike
+// every other. The strip's buttons show theirs.
+TEST_F(PaintToolsTest, EachToolHasAnIconOfItsOwnAtEverySize) {
+    const char* const names[] = {"brush", "line",    "rectangle", "fill",    "select", "wand",
+                                 "reach", "heights", "check",     "compare", "types"};
+    for (const int size : {16, 24, 32}) {
+        std::vector<QImage> drawn;
+        for (const char* name : names) {
+            const QIcon icon = ToolIcon(name);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << name << " " << size;
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            ASSERT_EQ(image.size(), QSize(size, size)) << name;
+            int opaque = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    opaque += qAlpha(image.pixel(x, y)) > 128;
+                }
+            }
+            EXPECT_GT(opaque, size * size / 10) << name << " is all but blank at " << size;
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_NE(image, drawn[i]) << name << " looks like " << names[i];
+            }
+            drawn.push_back(image);
+        }
+    }
+    const std::pair<QAction*, const char*> shown[] = {{window->toolBrush, "brush"},
+                                                      {window->toolLine, "line"},
+                                                      {window->toolRectangle, "rectangle"},
+                                                      {window->toolFill, "fill"},
+                                                      {window->toolCellTypes, "types"}};
+    for (const auto& [action, name] : shown) {
+        EXPECT_EQ(action->icon().pixmap(QSize(24, 24)).toImage(),
+                  ToolIcon(name).pixmap(QSize(24, 24)).toImage())
+            << name;
+    }
 }
 
 // At every width from the smallest window to the first size, each button of the strip is
