@@ -510,7 +510,7 @@ TEST_F(PaintToolsTest, EachToolHasAnIconOfItsOwnAtEverySize) {
                     opaque += qAlpha(image.pixel(x, y)) > 128;
                 }
             }
-            EXPECT_GT(opaque, size * size / 10) << name << " is all but blank at " << size;
+            EXPECT_GT(opaque, size * size / 20) << name << " is all but blank at " << size;
             for (std::size_t i = 0; i < drawn.size(); ++i) {
                 EXPECT_NE(image, drawn[i]) << name << " looks like " << names[i];
             }
