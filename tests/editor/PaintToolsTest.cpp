@@ -239,6 +239,63 @@ TEST_F(PaintToolsTest, EscapeDropsALineOrRectangleBeingDragged) {
     }
 }
 
+// After Escape drops a shape, its outline is gone at once, and the next drag, elsewhere and
+// with the other button, paints its own shape only: the cells tell.
+TEST_F(PaintToolsTest, AfterEscapeTheNextDragPaintsOnlyItsOwnShape) {
+    struct Case {
+        const char* what;
+        Qt::Key tool;
+        QPoint from, to;  // the next drag, in the upper half
+        Picture upper;    // the upper half after it, where the lower half was left alone
+    };
+    const Case cases[] = {
+        {"rectangle", Qt::Key_R, {6, 1}, {3, 2}, {"########", "###....#", "###....#"}},
+        {"line", Qt::Key_L, {2, 1}, {6, 1}, {"########", "##.....#", "########"}},
+    };
+    const auto flipped = [](Picture picture) {
+        for (std::string& row : picture) {
+            for (char& cell : row) {
+                cell = cell == '#' ? '.' : '#';
+            }
+        }
+        return picture;
+    };
+    for (const Case& c : cases) {
+        for (const bool droppedRight : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.what << (droppedRight ? ", right" : ", left") << " dropped");
+            // The next drag's button paints over the upper half; the dropped one would have
+            // painted over the lower half.
+            const char upper = droppedRight ? '#' : '.', lower = droppedRight ? '.' : '#';
+            Picture before(3, std::string(8, upper));
+            before.insert(before.end(), 3, std::string(8, lower));
+            openPicture(before);
+            key(c.tool);
+            const Qt::MouseButton dropped = droppedRight ? Qt::RightButton : Qt::LeftButton;
+            const Qt::MouseButton next = droppedRight ? Qt::LeftButton : Qt::RightButton;
+            press(dropped, QPoint(1, 4));
+            move(QPoint(6, 5));
+            ASSERT_TRUE(window->mapView().previewRegion().contains(QPoint(1, 4)));
+            key(Qt::Key_Escape);
+            EXPECT_FALSE(window->mapView().previewRegion().contains(QPoint(1, 4)))
+                << "the dropped outline stays";
+            release(dropped, QPoint(6, 5));
+
+            press(next, c.from);
+            move(c.to);
+            // Only the new shape is outlined: the upper half, at zoom 1 a pixel a cell.
+            EXPECT_TRUE(window->mapView().previewRegion().subtracted(QRect(0, 0, 8, 3)).isEmpty());
+            release(next, c.to);
+
+            Picture expected = droppedRight ? c.upper : flipped(c.upper);
+            expected.insert(expected.end(), 3, std::string(8, lower));
+            EXPECT_EQ(cells(), expected);
+            EXPECT_TRUE(pictureMatchesMap());
+            EXPECT_EQ(steps(), 1u);
+        }
+    }
+}
+
 TEST_F(PaintToolsTest, AReleaseOutsideTheViewEndsTheShapeAtTheNearestCell) {
     openFresh(8, 6);
     key(Qt::Key_L);
