@@ -472,15 +472,24 @@ TEST_F(CellTypesViewTest, TheLegendFoldsOnAClickAndGetsOutOfThePointersWay) {
     LegendPanel* panel = legend();
     const QRect home = panel->geometry();
 
+    // The title stays where it was clicked, so a second click on the same spot unfolds it
+    // again rather than paint the map.
     QToolButton* fold = panel->foldButton();
-    QTest::mouseClick(fold, Qt::LeftButton);
+    const QPoint spot = fold->mapTo(viewSurface(), fold->rect().center());
+    const auto clickSpot = [&] {
+        QWidget* under = viewSurface()->childAt(spot);
+        ASSERT_EQ(under, fold) << "the title moved away from the spot clicked";
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(viewSurface(), spot));
+    };
+    clickSpot();
     EXPECT_TRUE(panel->isFolded());
     EXPECT_LT(panel->height(), home.height());
     EXPECT_FALSE(panel->findChild<QLabel*>()->isVisible());
-    EXPECT_EQ(panel->geometry().right(), home.right());
-    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_EQ(panel->geometry().topLeft(), home.topLeft());
+    clickSpot();
     EXPECT_FALSE(panel->isFolded());
     EXPECT_EQ(panel->geometry(), home);
+    EXPECT_EQ(window->document.history().steps(), 0u) << "nothing painted";
 
     // Onto its rows: it moves to the bottom corner, and back once the pointer is well away.
     QTest::mouseMove(panel, QPoint(panel->width() / 2, panel->height() - 4));
