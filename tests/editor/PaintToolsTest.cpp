@@ -1,6 +1,7 @@
 // The painting tools on the real window: the strip and the keys that choose them, what each
 // paints with either button, the preview outline, Escape, undo and redo, and saved files.
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "ColorSwatch.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
+#include "PanelStatusBar.h"
 #include "ToolIcon.h"
 #include "tools/ToolBox.h"
 
@@ -499,6 +501,59 @@ TEST_F(PaintToolsTest, TheKeysDoNotActWhileAComboBoxsEditFieldHasTheFocus) {
     QTest::keyClick(window->ZoomLevel->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(window->ZoomLevel->lineEdit(), "3");
     EXPECT_EQ(window->zoom, 3);
+}
+
+// Typing that chooses nothing, then each way of ending it: the keys act on the window again
+// and the field shows the current item's text.
+TEST_F(PaintToolsTest, AComboBoxGivesTheKeysBackOnceTheTypingEnds) {
+    openFresh(8, 6);
+    enum class End { Enter, Escape, MapClick, StatusBarClick, ItemChosen };
+    const std::pair<End, const char*> ends[] = {{End::Enter, "Enter"},
+                                                {End::Escape, "Escape"},
+                                                {End::MapClick, "a click on the map"},
+                                                {End::StatusBarClick, "a click on the status bar"},
+                                                {End::ItemChosen, "an item chosen"}};
+    for (DropDownBox* box : {window->BrushSize, window->ZoomLevel}) {
+        for (const auto& [end, what] : ends) {
+            SCOPED_TRACE(::testing::Message() << box->objectName().toStdString() << ", " << what);
+            key(Qt::Key_L);
+            ASSERT_EQ(window->mapView().currentTool(), ToolKind::Line);
+            QLineEdit* field = box->lineEdit();
+            field->setFocus();
+            ASSERT_TRUE(field->hasFocus());
+            QTest::keyClicks(field, "t3t");
+            EXPECT_EQ(window->mapView().currentTool(), ToolKind::Line) << "the field takes them";
+            switch (end) {
+                case End::Enter:
+                    QTest::keyClick(field, Qt::Key_Return);
+                    break;
+                case End::Escape:
+                    QTest::keyClick(field, Qt::Key_Escape);
+                    break;
+                case End::MapClick:
+                    press(Qt::LeftButton, QPoint(3, 3));
+                    release(Qt::LeftButton, QPoint(3, 3));
+                    break;
+                case End::StatusBarClick:
+                    QTest::mouseClick(window->statusBar->panel(1), Qt::LeftButton);
+                    break;
+                case End::ItemChosen: {
+                    box->showPopup();
+                    QAbstractItemView* list = box->view();
+                    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+                    const QRect item = list->visualRect(list->model()->index(0, 0));
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+                    EXPECT_EQ(box->currentIndex(), 0);
+                    break;
+                }
+            }
+            EXPECT_FALSE(field->hasFocus());
+            EXPECT_EQ(field->text(), box->currentText());
+            QWidget* keys = QApplication::focusWidget();
+            QTest::keyClick(keys != nullptr ? keys : window.get(), Qt::Key_R);
+            EXPECT_EQ(window->mapView().currentTool(), ToolKind::Rectangle);
+        }
+    }
 }
 
 TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheLabel) {
