@@ -1,10 +1,12 @@
 #include "ImageView.h"
 
+#include <QChildEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace tessvale {
@@ -96,6 +98,8 @@ void ImageView::scrollContentsBy(int, int) {
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
+    buttonsHeld_ = event->buttons() | event->button();
+    QToolTip::hideText();
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
         panGrip_ = viewToImage(event->position().toPoint());
@@ -113,12 +117,34 @@ bool ImageView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         emit pointerLeft();
     }
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+            child->installEventFilter(this);
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<const QHelpEvent*>(event);
-        emit toolTipRequested(help->pos(), help->globalPos());
+        // Where the pointer is: a help event passed on from a panel over the view carries the
+        // panel's point, and the panel may have moved since.
+        const QPoint at = viewport()->mapFromGlobal(help->globalPos());
+        if (buttonsHeld_ == Qt::NoButton && viewport()->rect().contains(at) &&
+            viewport()->childAt(at) == nullptr) {
+            emit toolTipRequested(at, help->globalPos());
+        } else {
+            QToolTip::hideText();
+        }
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// A panel over the view (a legend) hides the picture under it: the pointer coming onto it
+// has left the picture, as far as the view's readers go.
+bool ImageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter && watched->parent() == viewport()) {
+        emit pointerLeft();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 // While panning, the image point grabbed stays under the pointer.
@@ -130,6 +156,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+    buttonsHeld_ = event->buttons() & ~event->button();
     if (event->button() == Qt::MiddleButton) {
         panning_ = false;
         viewport()->unsetCursor();

@@ -47,8 +47,10 @@ signals:
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
     // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
     void zoomStepsRequested(int steps, QPoint viewPoint);
+    // The pointer left the view, or came onto a panel over it.
     void pointerLeft();
-    // The pointer rests over the view: the receiver shows a tooltip for that point, or none.
+    // The pointer rests over the picture, no button held and no panel over it: the receiver
+    // shows a tooltip for that point, or none.
     void toolTipRequested(QPoint viewPoint, QPoint globalPoint);
 
 protected:
@@ -61,6 +63,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateScrollRanges();
@@ -68,6 +71,7 @@ private:
     const QImage* image_ = nullptr;
     QSize shownSize_;
     bool panning_ = false;
+    Qt::MouseButtons buttonsHeld_;
     QPoint panGrip_;           // the image point under the pointer when the middle button went down
     int zoomWheelAngle_ = 0;   // eighths of a degree turned with Ctrl held, short of a step
     QPoint scrollWheelAngle_;  // eighths of a degree times pixels a notch, short of a pixel

@@ -465,6 +465,81 @@ TEST_F(CellTypesViewTest, AtTheSmallestWindowTheOverflowHoldsTheToggleAndThePain
     EXPECT_EQ(window->paintType, 3);
 }
 
+// A tooltip asked for as Qt asks: of the widget the pointer was last over, at the point it
+// had there, passed on to the view beneath when that widget shows none.
+void AskToolTipAs(QWidget* over, QPoint local, QPoint global) {
+    QHelpEvent help(QEvent::ToolTip, local, global);
+    QApplication::sendEvent(over, &help);
+}
+
+// The tooltip and panel 2 tell of the cell under the pointer, or of none where the legend
+// covers the map: on its fold button, and after it moved aside under a resting pointer.
+TEST_F(CellTypesViewTest, TheTooltipAndPanelTwoFollowThePointerPastTheLegend) {
+    openTypes(900, 700, {5});
+    key(Qt::Key_T);
+    LegendPanel* panel = legend();
+    const QRect home = panel->geometry();
+    move(home.bottomLeft() + QPoint(-20, 10));
+    EXPECT_EQ(panel2(), "0");
+    ASSERT_FALSE(window->mapView().previewRegion().isEmpty());
+
+    // On the fold button: the legend stays, and nothing of the map is shown.
+    QToolButton* fold = panel->foldButton();
+    QTest::mouseMove(fold, fold->rect().center());
+    EXPECT_FALSE(panel->isAside());
+    EXPECT_EQ(panel2(), "");
+    EXPECT_TRUE(window->mapView().previewRegion().isEmpty());
+    AskToolTipAs(fold, fold->rect().center(), fold->mapToGlobal(fold->rect().center()));
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    // Onto its rows: it moves aside; the pointer rests where it was, now over the map.
+    const QPoint onRows(panel->width() / 2, panel->height() - 4);
+    const QPoint global = panel->mapToGlobal(onRows);
+    QTest::mouseMove(panel, onRows);
+    ASSERT_TRUE(panel->isAside());
+    AskToolTipAs(panel, onRows, global);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QPoint cell = viewSurface()->mapFromGlobal(global) / window->zoom;
+    EXPECT_TRUE(
+        QToolTip::text().startsWith(QString("Column %1, row %2\n").arg(cell.x()).arg(cell.y())))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
+
+// The tooltip shows only while the pointer rests with no button held, and clear of the
+// brush's outline, which grows right and down from the pointer.
+TEST_F(CellTypesViewTest, TheTooltipWaitsForARestAndLeavesTheOutlineInSight) {
+    openTypes(300, 200, {});
+    key(Qt::Key_T);
+    QTest::keyClick(window->BrushSize->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->BrushSize->lineEdit(), "5");
+    ASSERT_EQ(window->brushSize, 5);
+    window->mapDisplay->setFocus();
+    const QPoint at(40, 40);
+    const auto askHere = [&] { AskToolTipAs(viewSurface(), at, viewSurface()->mapToGlobal(at)); };
+    move(at);
+    press(Qt::RightButton, at);
+    askHere();
+    EXPECT_FALSE(QToolTip::isVisible()) << "a button is held";
+    release(Qt::RightButton, at);
+
+    askHere();
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QRect outline = window->mapView().previewRegion().boundingRect().translated(
+        -window->mapDisplay->scrollPosition());
+    ASSERT_GE(outline.width(), 5 * window->zoom);
+    const QRect outlineOnScreen(viewSurface()->mapToGlobal(outline.topLeft()), outline.size());
+    QWidget* tip = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->objectName() == "qtooltip_label" && shown->isVisible()) {
+            tip = shown;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->geometry().intersects(outlineOnScreen));
+    QToolTip::hideText();
+}
+
 TEST_F(CellTypesViewTest, TheLegendFoldsOnAClickAndGetsOutOfThePointersWay) {
     // Walls and cliffs from the start, so the strokes below add no row that widens it.
     openTypes(900, 700, {1, 5});
