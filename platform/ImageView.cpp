@@ -93,8 +93,13 @@ void ImageView::resizeEvent(QResizeEvent* event) {
     updateScrollRanges();
 }
 
+// The picture moved under a still pointer: its readers hear of the point again, so what they
+// show follows to the cell now under it. A pan tells them itself.
 void ImageView::scrollContentsBy(int, int) {
     viewport()->update();
+    if (pointerInside_ && !panning_) {
+        emit mouseMoved(lastPointer_);
+    }
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
@@ -115,6 +120,7 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 bool ImageView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
+        pointerInside_ = false;
         emit pointerLeft();
     }
     if (event->type() == QEvent::ChildAdded) {
@@ -142,6 +148,7 @@ bool ImageView::viewportEvent(QEvent* event) {
 // has left the picture, as far as the view's readers go.
 bool ImageView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter && watched->parent() == viewport()) {
+        pointerInside_ = false;
         emit pointerLeft();
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -149,6 +156,8 @@ bool ImageView::eventFilter(QObject* watched, QEvent* event) {
 
 // While panning, the image point grabbed stays under the pointer.
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    lastPointer_ = event->position().toPoint();
+    pointerInside_ = viewport()->rect().contains(lastPointer_);
     if (panning_) {
         setScrollPosition(panGrip_ - event->position().toPoint());
     }

@@ -43,6 +43,7 @@ public:
 
 signals:
     void mousePressed(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers);
+    // Also when the picture scrolls under a pointer resting over it.
     void mouseMoved(QPoint viewPoint);
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
     // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
@@ -72,6 +73,8 @@ private:
     QSize shownSize_;
     bool panning_ = false;
     Qt::MouseButtons buttonsHeld_;
+    QPoint lastPointer_;          // view point of the last move over the view
+    bool pointerInside_ = false;  // the pointer is over the picture's surface, no panel between
     QPoint panGrip_;           // the image point under the pointer when the middle button went down
     int zoomWheelAngle_ = 0;   // eighths of a degree turned with Ctrl held, short of a step
     QPoint scrollWheelAngle_;  // eighths of a degree times pixels a notch, short of a pixel

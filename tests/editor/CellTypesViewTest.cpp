@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 
@@ -504,6 +505,29 @@ TEST_F(CellTypesViewTest, TheTooltipAndPanelTwoFollowThePointerPastTheLegend) {
         QToolTip::text().startsWith(QString("Column %1, row %2\n").arg(cell.x()).arg(cell.y())))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
+}
+
+// The wheel scrolls the picture under a resting pointer: panel 2 follows to the cell now
+// under it.
+TEST_F(CellTypesViewTest, PanelTwoFollowsThePictureScrolledUnderThePointer) {
+    // Rows of type 0 and 3 by turns, 40 cells high each, from the picture's top.
+    const int width = 200, height = 900;
+    std::vector<std::uint32_t> types(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const int pictureRow = height - 1 - y;
+        std::fill_n(types.begin() + std::ptrdiff_t(y) * width, width, pictureRow / 40 % 2 * 3);
+    }
+    openTypes(width, height, types);
+    key(Qt::Key_T);
+    const QPoint at(50, 10);
+    move(at);
+    EXPECT_EQ(panel2(), "0");
+    const QPoint global = viewSurface()->mapToGlobal(at);
+    QWheelEvent notch(QPointF(at), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewSurface(), &notch);
+    ASSERT_EQ(window->mapDisplay->scrollPosition(), QPoint(0, 60));
+    EXPECT_EQ(panel2(), "3") << "picture row 70";
 }
 
 // The tooltip shows only while the pointer rests with no button held, and clear of the
