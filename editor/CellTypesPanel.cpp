@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QToolTip>
 #include <charconv>
 #include <cstring>
@@ -68,6 +70,24 @@ QIcon TypeSwatch(QRgb colour, std::uint8_t type, bool numbered) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+// Moves the tooltip shown off rect (global coordinates): below it, or above it where the screen
+// ends first.
+void KeepTipClearOf(const QRect& rect) {
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible() ||
+            !tip->geometry().intersects(rect)) {
+            continue;
+        }
+        constexpr int kGap = 4;
+        QPoint at(tip->x(), rect.bottom() + 1 + kGap);
+        const QScreen* screen = tip->screen();
+        if (screen != nullptr && at.y() + tip->height() > screen->geometry().bottom()) {
+            at.setY(rect.top() - kGap - tip->height());
+        }
+        tip->move(at);
+    }
 }
 
 }  // namespace
@@ -197,7 +217,15 @@ void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
                              .arg(heights.join(", "));
     // Gone as soon as the pointer leaves the cell.
     const MapView& view = window_.mapView();
-    QToolTip::showText(globalPoint, text, view.widget()->viewport(), view.viewRectOf(*cell));
+    QWidget* surface = view.widget()->viewport();
+    QToolTip::showText(globalPoint, text, surface, view.viewRectOf(*cell));
+    // The outline of what a press would paint stays in sight: the brush grows right and down
+    // from the pointer's cell, where Qt puts the tip.
+    const QRect outline =
+        view.previewRegion().boundingRect().translated(-view.widget()->scrollPosition());
+    if (!outline.isEmpty()) {
+        KeepTipClearOf(QRect(surface->mapToGlobal(outline.topLeft()), outline.size()));
+    }
 }
 
 // The map cell (picture column and row) under a view point in the types view; none beyond the

@@ -162,7 +162,12 @@ bool FileCommands::confirmUnsavedChanges() {
                                  .arg(QString::fromStdString(document.name()));
     switch (window_.dialogs().askSaveChanges(&window_, question)) {
         case SaveChangesAnswer::Save:
-            return saveWithDialog();
+            // As Ctrl+S saves: to the map's own file, the dialog only for a map with none.
+            if (mapFile_.isEmpty()) {
+                return saveWithDialog();
+            }
+            saveToOwnFile();
+            return true;
         case SaveChangesAnswer::Discard:
             return true;
         case SaveChangesAnswer::Cancel:

@@ -51,6 +51,13 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     setFloatable(false);
     setIconSize(QSize(16, 16));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Qt's tool bar always shows the first item of its row, squeezed if need be, even where
+    // only the overflow button has room. An empty first item takes that place, so every
+    // button is either shown whole or in the overflow list, however many buttons there are.
+    auto* lead = new QWidget(this);
+    lead->setObjectName("toolStripLead");
+    lead->setFixedSize(0, 0);
+    lead_ = addWidget(lead);
     auto* group = new QActionGroup(this);
     for (const ToolButton& button : kToolButtons) {
         QAction* action = addAction(ToolIcon(button.icon), QString::fromLatin1(button.text));
@@ -77,6 +84,12 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     if (auto* button = qobject_cast<QToolButton*>(widgetForAction(paintType))) {
         button->setPopupMode(QToolButton::InstantPopup);
     }
+}
+
+QList<QAction*> ToolStrip::buttons() const {
+    QList<QAction*> shown = actions();
+    shown.removeOne(lead_);
+    return shown;
 }
 
 void ToolStrip::showTool(ToolKind kind) {

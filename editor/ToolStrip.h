@@ -22,6 +22,8 @@ public:
 
     QAction* toolButton(ToolKind kind) const { return tools_[std::size_t(kind)]; }
     QAction* cellTypesToggle() const { return cellTypes_; }
+    // The strip's buttons in their order, the Paint type button last.
+    QList<QAction*> buttons() const;
 
     // Shows kind as the tool chosen.
     void showTool(ToolKind kind);
@@ -38,6 +40,7 @@ signals:
 private:
     std::array<QAction*, kToolCount> tools_{};
     QAction* cellTypes_ = nullptr;
+    QAction* lead_ = nullptr;  // the empty first item
 };
 
 }  // namespace tessvale

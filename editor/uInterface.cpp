@@ -163,6 +163,7 @@ void TfInterface::createLayout() {
 
     statusBar = Named(new PanelStatusBar(3, 50, this), "statusBar");
     statusBar->setFixedHeight(kStatusBarHeight);
+    statusBar->installEventFilter(this);
     setStatusBar(statusBar);
 
     files_ = std::make_unique<FileCommands>(*this);
@@ -193,6 +194,10 @@ void TfInterface::connectHandlers() {
     onClick(mnAbout, &TfInterface::mnAboutClick);
 
     connect(ZoomLevel, &DropDownBox::selected, this, Guarded([this] { ZoomLevelSelect(); }));
+    // Enter or Escape in a box's edit field gives the keys back to the window.
+    for (DropDownBox* box : {ZoomLevel, BrushSize}) {
+        connect(box, &DropDownBox::editingDone, this, Guarded([this] { mapDisplay->setFocus(); }));
+    }
     connect(BrushSize, &DropDownBox::selected, this, Guarded([this] { BrushSizeSelect(); }));
     connect(Foreground, &ColorSwatch::pressed, this, Guarded([this] { ForegroundMouseDown(); }));
     connect(Background, &ColorSwatch::pressed, this, Guarded([this] { BackgroundMouseDown(); }));
@@ -505,6 +510,11 @@ void TfInterface::dropEvent(QDropEvent* event) {
 }
 
 bool TfInterface::eventFilter(QObject* watched, QEvent* event) {
+    // The status bar takes no keyboard of its own; a click on it hands the keys back to the
+    // window, away from a box's edit field.
+    if (watched == statusBar && event->type() == QEvent::MouseButtonPress) {
+        mapDisplay->setFocus(Qt::MouseFocusReason);
+    }
     if (watched == client_ && event->type() == QEvent::Resize) {
         Guarded([this] { FormResize(); })();
     }

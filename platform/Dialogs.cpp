@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "CaptionRoom.h"
 #include "TessvaleApplication.h"
 
 namespace tessvale {
@@ -82,6 +83,7 @@ SaveChangesAnswer QtDialogs::askSaveChanges(QWidget* owner, const QString& quest
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
     box.setTextFormat(Qt::PlainText);  // the map's name, as typed
     box.setDefaultButton(QMessageBox::Save);
+    KeepRoomForCaption(box);
     switch (box.exec()) {
         case QMessageBox::Save:
             return SaveChangesAnswer::Save;
@@ -97,6 +99,7 @@ bool QtDialogs::askReplace(QWidget* owner, const QString& question) {
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);  // Return keeps the file
+    KeepRoomForCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

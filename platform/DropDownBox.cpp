@@ -1,5 +1,6 @@
 #include "DropDownBox.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -40,11 +41,42 @@ bool DropDownBox::event(QEvent* event) {
 }
 
 bool DropDownBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit() && IsUndoOrRedoKey(event)) {
-        event->ignore();
-        return true;
+    if (watched == lineEdit()) {
+        if (IsUndoOrRedoKey(event)) {
+            event->ignore();
+            return true;
+        }
+        // Escape is also the window's key (it drops a drag); in the field it ends the typing.
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                showCurrentText();
+                emit editingDone();
+                return true;
+            }
+        }
+        // Not when the box's own list takes the keyboard: the typing goes on there.
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<const QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            showCurrentText();
+        }
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void DropDownBox::showCurrentText() {
+    const int index = currentIndex();
+    if (index >= 0) {
+        setEditText(itemText(index));
+    } else if (!placeholder_.isEmpty()) {
+        setEditText(placeholder_);
+    }
+    lineEdit()->setCursorPosition(0);
 }
 
 void DropDownBox::showPlaceholder(const QString& text) {

@@ -1,10 +1,12 @@
 #include "ImageView.h"
 
+#include <QChildEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace tessvale {
@@ -91,11 +93,18 @@ void ImageView::resizeEvent(QResizeEvent* event) {
     updateScrollRanges();
 }
 
+// The picture moved under a still pointer: its readers hear of the point again, so what they
+// show follows to the cell now under it. A pan tells them itself.
 void ImageView::scrollContentsBy(int, int) {
     viewport()->update();
+    if (pointerInside_ && !panning_) {
+        emit mouseMoved(lastPointer_);
+    }
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
+    buttonsHeld_ = event->buttons() | event->button();
+    QToolTip::hideText();
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
         panGrip_ = viewToImage(event->position().toPoint());
@@ -111,18 +120,44 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 bool ImageView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
+        pointerInside_ = false;
         emit pointerLeft();
+    }
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+            child->installEventFilter(this);
+        }
     }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<const QHelpEvent*>(event);
-        emit toolTipRequested(help->pos(), help->globalPos());
+        // Where the pointer is: a help event passed on from a panel over the view carries the
+        // panel's point, and the panel may have moved since.
+        const QPoint at = viewport()->mapFromGlobal(help->globalPos());
+        if (buttonsHeld_ == Qt::NoButton && viewport()->rect().contains(at) &&
+            viewport()->childAt(at) == nullptr) {
+            emit toolTipRequested(at, help->globalPos());
+        } else {
+            QToolTip::hideText();
+        }
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+// A panel over the view (a legend) hides the picture under it: the pointer coming onto it
+// has left the picture, as far as the view's readers go.
+bool ImageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter && watched->parent() == viewport()) {
+        pointerInside_ = false;
+        emit pointerLeft();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 // While panning, the image point grabbed stays under the pointer.
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    lastPointer_ = event->position().toPoint();
+    pointerInside_ = viewport()->rect().contains(lastPointer_);
     if (panning_) {
         setScrollPosition(panGrip_ - event->position().toPoint());
     }
@@ -130,6 +165,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+    buttonsHeld_ = event->buttons() & ~event->button();
     if (event->button() == Qt::MiddleButton) {
         panning_ = false;
         viewport()->unsetCursor();
@@ -137,15 +173,25 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     emit mouseReleased(event->button(), event->position().toPoint());
 }
 
-// Fine-grained wheels (touchpads) add up to whole steps, so every zoom is a step of the list.
+// A notch scrolls three lines of 20 pixels, as picture viewers do; Shift turns it sideways.
+// Fine-grained wheels (touchpads) add up to whole pixels, and to whole zoom steps with Ctrl
+// held, so every zoom is a step of the list.
 void ImageView::wheelEvent(QWheelEvent* event) {
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        zoomWheelAngle_ = 0;
-        QAbstractScrollArea::wheelEvent(event);
-        return;
-    }
     event->accept();
     constexpr int kStep = 120;
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        zoomWheelAngle_ = 0;
+        QPoint angle = event->angleDelta();
+        if (event->modifiers() & Qt::ShiftModifier) {
+            angle = QPoint(angle.x() != 0 ? angle.x() : angle.y(), 0);
+        }
+        constexpr int kPixelsANotch = 3 * 20;
+        scrollWheelAngle_ += angle * kPixelsANotch;
+        const QPoint pixels(scrollWheelAngle_.x() / kStep, scrollWheelAngle_.y() / kStep);
+        scrollWheelAngle_ -= pixels * kStep;
+        setScrollPosition(scrollPosition() - pixels);
+        return;
+    }
     zoomWheelAngle_ += event->angleDelta().y();
     const int steps = zoomWheelAngle_ / kStep;
     zoomWheelAngle_ -= steps * kStep;

@@ -14,8 +14,8 @@ namespace tessvale {
 // copy, at scale 1 from its top-left corner, with both scroll bars always present and a
 // scroll range of exactly the picture's size. Mouse events are reported in view
 // coordinates; while a button is held the view keeps getting them, also outside itself.
-// The middle button also drags the picture under the pointer, and the wheel with Ctrl held
-// asks for a zoom instead of scrolling.
+// The middle button also drags the picture under the pointer. The wheel scrolls 60 pixels a
+// notch (sideways with Shift held); with Ctrl held it asks for a zoom instead.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -43,12 +43,15 @@ public:
 
 signals:
     void mousePressed(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifiers modifiers);
+    // Also when the picture scrolls under a pointer resting over it.
     void mouseMoved(QPoint viewPoint);
     void mouseReleased(Qt::MouseButton button, QPoint viewPoint);
     // Whole wheel steps turned with Ctrl held: positive away from the user (zoom in).
     void zoomStepsRequested(int steps, QPoint viewPoint);
+    // The pointer left the view, or came onto a panel over it.
     void pointerLeft();
-    // The pointer rests over the view: the receiver shows a tooltip for that point, or none.
+    // The pointer rests over the picture, no button held and no panel over it: the receiver
+    // shows a tooltip for that point, or none.
     void toolTipRequested(QPoint viewPoint, QPoint globalPoint);
 
 protected:
@@ -61,6 +64,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateScrollRanges();
@@ -68,8 +72,12 @@ private:
     const QImage* image_ = nullptr;
     QSize shownSize_;
     bool panning_ = false;
-    QPoint panGrip_;          // the image point under the pointer when the middle button went down
-    int zoomWheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, short of a step
+    Qt::MouseButtons buttonsHeld_;
+    QPoint lastPointer_;          // view point of the last move over the view
+    bool pointerInside_ = false;  // the pointer is over the picture's surface, no panel between
+    QPoint panGrip_;           // the image point under the pointer when the middle button went down
+    int zoomWheelAngle_ = 0;   // eighths of a degree turned with Ctrl held, short of a step
+    QPoint scrollWheelAngle_;  // eighths of a degree times pixels a notch, short of a pixel
     OverPainter paintOver_;
 };
 

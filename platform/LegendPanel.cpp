@@ -112,6 +112,9 @@ std::vector<QStringList> LegendPanel::shownRows() const {
 }
 
 void LegendPanel::setFolded(bool folded) {
+    if (folded && !folded_) {
+        unfoldedWidth_ = width();
+    }
     folded_ = folded;
     fold_->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
     body_->setVisible(!folded);
@@ -182,9 +185,12 @@ void LegendPanel::setAside(bool aside) {
     }
 }
 
+// Folded, the panel keeps the left edge it had unfolded, so its title stays under the pointer
+// that folded it and a second click there unfolds it again.
 QRect LegendPanel::homeRect() const {
     const QWidget* surface = parentWidget();
-    return {QPoint(surface->width() - width() - kMargin, kMargin), size()};
+    const int span = folded_ ? std::max(width(), unfoldedWidth_) : width();
+    return {QPoint(surface->width() - span - kMargin, kMargin), size()};
 }
 
 // The rows' new texts count at once, not only once their layout's turn comes.

@@ -17,7 +17,8 @@ namespace tessvale {
 // never part of the picture. The corner under it stays reachable: the panel moves to the
 // bottom-right corner as soon as the pointer comes onto it anywhere but its fold button, or
 // reaches it in a drag, and comes back once the pointer is well away from the top-right corner
-// or leaves the view. A click on the fold button shows only the title, or the rows again.
+// or leaves the view. A click on the fold button shows only the title, or the rows again; the
+// title stays where it was clicked.
 class LegendPanel : public QFrame {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     std::vector<Row> rows_;
     bool folded_ = false;
     bool aside_ = false;
+    int unfoldedWidth_ = 0;  // the width before it was folded
 };
 
 }  // namespace tessvale

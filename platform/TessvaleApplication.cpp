@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "CaptionRoom.h"
 #include "HandlerGuard.h"
 
 namespace tessvale {
@@ -19,6 +20,7 @@ void RunBox(QMessageBox& box) {
     box.setWindowTitle(TessvaleApplication::Title());
     box.setTextFormat(Qt::PlainText);  // messages carry names and paths, shown as typed
     box.setStandardButtons(QMessageBox::Ok);
+    KeepRoomForCaption(box);
     box.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         box.move(screen->availableGeometry().center() - box.rect().center());

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 
@@ -210,7 +211,7 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    EXPECT_EQ(window->toolStrip->actions().mid(4), (QList<QAction*>{toggle, window->PaintType}))
+    EXPECT_EQ(window->toolStrip->buttons().mid(4), (QList<QAction*>{toggle, window->PaintType}))
         << "at the end of the strip, the type after the toggle";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
@@ -465,6 +466,104 @@ TEST_F(CellTypesViewTest, AtTheSmallestWindowTheOverflowHoldsTheToggleAndThePain
     EXPECT_EQ(window->paintType, 3);
 }
 
+// A tooltip asked for as Qt asks: of the widget the pointer was last over, at the point it
+// had there, passed on to the view beneath when that widget shows none.
+void AskToolTipAs(QWidget* over, QPoint local, QPoint global) {
+    QHelpEvent help(QEvent::ToolTip, local, global);
+    QApplication::sendEvent(over, &help);
+}
+
+// The tooltip and panel 2 tell of the cell under the pointer, or of none where the legend
+// covers the map: on its fold button, and after it moved aside under a resting pointer.
+TEST_F(CellTypesViewTest, TheTooltipAndPanelTwoFollowThePointerPastTheLegend) {
+    openTypes(900, 700, {5});
+    key(Qt::Key_T);
+    LegendPanel* panel = legend();
+    const QRect home = panel->geometry();
+    move(home.bottomLeft() + QPoint(-20, 10));
+    EXPECT_EQ(panel2(), "0");
+    ASSERT_FALSE(window->mapView().previewRegion().isEmpty());
+
+    // On the fold button: the legend stays, and nothing of the map is shown.
+    QToolButton* fold = panel->foldButton();
+    QTest::mouseMove(fold, fold->rect().center());
+    EXPECT_FALSE(panel->isAside());
+    EXPECT_EQ(panel2(), "");
+    EXPECT_TRUE(window->mapView().previewRegion().isEmpty());
+    AskToolTipAs(fold, fold->rect().center(), fold->mapToGlobal(fold->rect().center()));
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    // Onto its rows: it moves aside; the pointer rests where it was, now over the map.
+    const QPoint onRows(panel->width() / 2, panel->height() - 4);
+    const QPoint global = panel->mapToGlobal(onRows);
+    QTest::mouseMove(panel, onRows);
+    ASSERT_TRUE(panel->isAside());
+    AskToolTipAs(panel, onRows, global);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QPoint cell = viewSurface()->mapFromGlobal(global) / window->zoom;
+    EXPECT_TRUE(
+        QToolTip::text().startsWith(QString("Column %1, row %2\n").arg(cell.x()).arg(cell.y())))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
+
+// The wheel scrolls the picture under a resting pointer: panel 2 follows to the cell now
+// under it.
+TEST_F(CellTypesViewTest, PanelTwoFollowsThePictureScrolledUnderThePointer) {
+    // Rows of type 0 and 3 by turns, 40 cells high each, from the picture's top.
+    const int width = 200, height = 900;
+    std::vector<std::uint32_t> types(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const int pictureRow = height - 1 - y;
+        std::fill_n(types.begin() + std::ptrdiff_t(y) * width, width, pictureRow / 40 % 2 * 3);
+    }
+    openTypes(width, height, types);
+    key(Qt::Key_T);
+    const QPoint at(50, 10);
+    move(at);
+    EXPECT_EQ(panel2(), "0");
+    const QPoint global = viewSurface()->mapToGlobal(at);
+    QWheelEvent notch(QPointF(at), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewSurface(), &notch);
+    ASSERT_EQ(window->mapDisplay->scrollPosition(), QPoint(0, 60));
+    EXPECT_EQ(panel2(), "3") << "picture row 70";
+}
+
+// The tooltip shows only while the pointer rests with no button held, and clear of the
+// brush's outline, which grows right and down from the pointer.
+TEST_F(CellTypesViewTest, TheTooltipWaitsForARestAndLeavesTheOutlineInSight) {
+    openTypes(300, 200, {});
+    key(Qt::Key_T);
+    QTest::keyClick(window->BrushSize->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->BrushSize->lineEdit(), "5");
+    ASSERT_EQ(window->brushSize, 5);
+    window->mapDisplay->setFocus();
+    const QPoint at(40, 40);
+    const auto askHere = [&] { AskToolTipAs(viewSurface(), at, viewSurface()->mapToGlobal(at)); };
+    move(at);
+    press(Qt::RightButton, at);
+    askHere();
+    EXPECT_FALSE(QToolTip::isVisible()) << "a button is held";
+    release(Qt::RightButton, at);
+
+    askHere();
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QRect outline = window->mapView().previewRegion().boundingRect().translated(
+        -window->mapDisplay->scrollPosition());
+    ASSERT_GE(outline.width(), 5 * window->zoom);
+    const QRect outlineOnScreen(viewSurface()->mapToGlobal(outline.topLeft()), outline.size());
+    QWidget* tip = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->objectName() == "qtooltip_label" && shown->isVisible()) {
+            tip = shown;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->geometry().intersects(outlineOnScreen));
+    QToolTip::hideText();
+}
+
 TEST_F(CellTypesViewTest, TheLegendFoldsOnAClickAndGetsOutOfThePointersWay) {
     // Walls and cliffs from the start, so the strokes below add no row that widens it.
     openTypes(900, 700, {1, 5});
@@ -472,15 +571,24 @@ TEST_F(CellTypesViewTest, TheLegendFoldsOnAClickAndGetsOutOfThePointersWay) {
     LegendPanel* panel = legend();
     const QRect home = panel->geometry();
 
+    // The title stays where it was clicked, so a second click on the same spot unfolds it
+    // again rather than paint the map.
     QToolButton* fold = panel->foldButton();
-    QTest::mouseClick(fold, Qt::LeftButton);
+    const QPoint spot = fold->mapTo(viewSurface(), fold->rect().center());
+    const auto clickSpot = [&] {
+        QWidget* under = viewSurface()->childAt(spot);
+        ASSERT_EQ(under, fold) << "the title moved away from the spot clicked";
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(viewSurface(), spot));
+    };
+    clickSpot();
     EXPECT_TRUE(panel->isFolded());
     EXPECT_LT(panel->height(), home.height());
     EXPECT_FALSE(panel->findChild<QLabel*>()->isVisible());
-    EXPECT_EQ(panel->geometry().right(), home.right());
-    QTest::mouseClick(fold, Qt::LeftButton);
+    EXPECT_EQ(panel->geometry().topLeft(), home.topLeft());
+    clickSpot();
     EXPECT_FALSE(panel->isFolded());
     EXPECT_EQ(panel->geometry(), home);
+    EXPECT_EQ(window->document.history().steps(), 0u) << "nothing painted";
 
     // Onto its rows: it moves to the bottom corner, and back once the pointer is well away.
     QTest::mouseMove(panel, QPoint(panel->width() / 2, panel->height() - 4));

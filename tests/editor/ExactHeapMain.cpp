@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,5 +27,17 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
     tessvale::TessvaleApplication app(argc, argv);
+    // The editor's settings and the file dialog's own (its folder, its history, its side
+    // bar) in a folder of this run's own: ctest runs each test of this program beside others,
+    // and a file another test rewrites meanwhile would be read in again here, mid-count.
+    const QTemporaryDir settings;
+    if (!settings.isValid()) {
+        return 1;
+    }
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, settings.path());
+        }
+    }
     return RUN_ALL_TESTS();
 }

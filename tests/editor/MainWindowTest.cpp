@@ -8,9 +8,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <filesystem>
+#include <functional>
 
 #include "BusyCursor.h"
+#include "CaptionRoom.h"
 #include "ColorSwatch.h"
 #include "DialogAnswers.h"
 #include "DropDownBox.h"
@@ -364,16 +368,29 @@ TEST_F(MainWindowTest, EveryBoxShowsItsTextAsTyped) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// A map opened from a file of its own (a copy, as Save writes to it), one cell painted.
 class UnsavedChangesTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        openMap(Fixture("v0102.gat"));
+        std::filesystem::copy_file(Fixture("v0102.gat"), ownFile);
+        openMap(ownFile);
+        paintACell();
+        dialogs->openRequests.clear();
+    }
+    void paintACell() {
         press(Qt::RightButton, QPoint(0, 1));  // picture row 1 is map row 0
         release(Qt::RightButton, QPoint(0, 1));
         ASSERT_TRUE(window->document.hasUnsavedChanges());
-        dialogs->openRequests.clear();
     }
+    // The same map, shown with no file of its own.
+    void showWithoutFile() {
+        TTessvaleMap map;
+        LoadMap(Fixture("v0102.gat"), map);
+        window->showNewMap(std::move(map));
+        paintACell();
+    }
+    const std::string ownFile = dir.file("v0102.gat");
     const QString question = "The map v0102.gat has unsaved changes. Save them first?";
 };
 
@@ -383,10 +400,27 @@ TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
     EXPECT_EQ(dialogs->questions, QStringList{question});
     EXPECT_TRUE(dialogs->openRequests.empty()) << "cancel stops before the open dialog";
 
-    // Save, but the save dialog is cancelled: the open does not go on.
+    // Save writes the map's own file, as Ctrl+S does, with no dialog; then the open goes on.
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    openMap(Fixture("v0103.gat"));
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_TRUE(LoadTile(ownFile, 0, 0).blocked) << "the painted cell was saved";
+    EXPECT_EQ(window->map().name, "v0103.gat");
+    EXPECT_FALSE(window->document.hasUnsavedChanges());
+
+    // No edits since the open: no question.
+    openMap(Fixture("v0102.gat"));
+    EXPECT_EQ(dialogs->questions.size(), 2);
+}
+
+// Only a map with no file of its own gets the Save dialog.
+TEST_F(UnsavedChangesTest, SaveAsksWhereOnlyForAMapWithNoFile) {
+    showWithoutFile();
+    // The save dialog is cancelled: the open does not go on.
     dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
     dialogs->saveAnswers.push_back(std::nullopt);
     window->mnOpen_->trigger();
+    EXPECT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_TRUE(dialogs->openRequests.empty());
     EXPECT_TRUE(window->document.hasUnsavedChanges());
 
@@ -395,11 +429,6 @@ TEST_F(UnsavedChangesTest, OpenAsksFirstAndFollowsTheAnswer) {
     openMap(Fixture("v0103.gat"));
     EXPECT_TRUE(LoadTile(dir.file("kept.gat"), 0, 0).blocked) << "the painted cell was saved";
     EXPECT_EQ(window->map().name, "v0103.gat");
-    EXPECT_FALSE(window->document.hasUnsavedChanges());
-
-    // No edits since the open: no question.
-    openMap(Fixture("v0102.gat"));
-    EXPECT_EQ(dialogs->questions.size(), 3);
 }
 
 TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskFirst) {
@@ -417,6 +446,14 @@ TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskFirst) {
 }
 
 TEST_F(UnsavedChangesTest, SavingFirstThenClosing) {
+    dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(dialogs->saveRequests.empty());
+    EXPECT_TRUE(LoadTile(ownFile, 0, 0).blocked);
+}
+
+TEST_F(UnsavedChangesTest, SavingFirstThenClosingAMapWithNoFile) {
+    showWithoutFile();
     dialogs->saveChangesAnswers = {SaveChangesAnswer::Save};
     dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file("no/x.gat")), 1});
     EXPECT_FALSE(window->close()) << "a failed save keeps the window open";
@@ -454,6 +491,37 @@ TEST_F(MainWindowTest, GuardTurnsAnyFailureIntoTheErrorBox) {
     Guarded([] { throw std::bad_alloc(); })();
     Guarded([] { throw EInOutError("Disk full", 28); })();
     EXPECT_EQ(errors, (QStringList{"Out of memory.", "Disk full."}));
+}
+
+// Every kind of box, shown for real with a short text: each leaves its caption room beside
+// a title bar's icon and buttons.
+TEST_F(MainWindowTest, MessageBoxesAreAtLeastAsWideAsTheirCaption) {
+    TessvaleApplication::SetErrorHandler(nullptr);
+    TessvaleApplication::SetMessageHandler(nullptr);
+    QtDialogs real;
+    const std::function<void()> shows[] = {
+        [] { TessvaleApplication::ShowError("Disk full"); },
+        [] { TessvaleApplication::ShowMessage("Done."); },
+        [&] { real.askSaveChanges(window.get(), "Save?"); },
+        [&] { real.askReplace(window.get(), "Replace?"); },
+    };
+    for (const auto& show : shows) {
+        int width = 0, needed = 0;
+        QString title;
+        AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            title = box->windowTitle();
+            needed = CaptionRoom(*box);
+            box->reject();
+        });
+        show();
+        const int caption =
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+        const int titleBarButton = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_EQ(title, "Tessvale");
+        EXPECT_GE(width, needed);
+        EXPECT_GE(width, caption + 3 * titleBarButton) << "a box of " << width << " pixels";
+    }
 }
 
 // The real dialogs once each: the open dialog and the error box.

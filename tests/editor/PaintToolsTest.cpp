@@ -1,6 +1,7 @@
 // The painting tools on the real window: the strip and the keys that choose them, what each
 // paints with either button, the preview outline, Escape, undo and redo, and saved files.
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "ColorSwatch.h"
 #include "DropDownBox.h"
 #include "EditorFixture.h"
+#include "PanelStatusBar.h"
+#include "ToolIcon.h"
 #include "tools/ToolBox.h"
 
 namespace tessvale::testing {
@@ -238,6 +241,63 @@ TEST_F(PaintToolsTest, EscapeDropsALineOrRectangleBeingDragged) {
     }
 }
 
+// After Escape drops a shape, its outline is gone at once, and the next drag, elsewhere and
+// with the other button, paints its own shape only: the cells tell.
+TEST_F(PaintToolsTest, AfterEscapeTheNextDragPaintsOnlyItsOwnShape) {
+    struct Case {
+        const char* what;
+        Qt::Key tool;
+        QPoint from, to;  // the next drag, in the upper half
+        Picture upper;    // the upper half after it, where the lower half was left alone
+    };
+    const Case cases[] = {
+        {"rectangle", Qt::Key_R, {6, 1}, {3, 2}, {"########", "###....#", "###....#"}},
+        {"line", Qt::Key_L, {2, 1}, {6, 1}, {"########", "##.....#", "########"}},
+    };
+    const auto flipped = [](Picture picture) {
+        for (std::string& row : picture) {
+            for (char& cell : row) {
+                cell = cell == '#' ? '.' : '#';
+            }
+        }
+        return picture;
+    };
+    for (const Case& c : cases) {
+        for (const bool droppedRight : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.what << (droppedRight ? ", right" : ", left") << " dropped");
+            // The next drag's button paints over the upper half; the dropped one would have
+            // painted over the lower half.
+            const char upper = droppedRight ? '#' : '.', lower = droppedRight ? '.' : '#';
+            Picture before(3, std::string(8, upper));
+            before.insert(before.end(), 3, std::string(8, lower));
+            openPicture(before);
+            key(c.tool);
+            const Qt::MouseButton dropped = droppedRight ? Qt::RightButton : Qt::LeftButton;
+            const Qt::MouseButton next = droppedRight ? Qt::LeftButton : Qt::RightButton;
+            press(dropped, QPoint(1, 4));
+            move(QPoint(6, 5));
+            ASSERT_TRUE(window->mapView().previewRegion().contains(QPoint(1, 4)));
+            key(Qt::Key_Escape);
+            EXPECT_FALSE(window->mapView().previewRegion().contains(QPoint(1, 4)))
+                << "the dropped outline stays";
+            release(dropped, QPoint(6, 5));
+
+            press(next, c.from);
+            move(c.to);
+            // Only the new shape is outlined: the upper half, at zoom 1 a pixel a cell.
+            EXPECT_TRUE(window->mapView().previewRegion().subtracted(QRect(0, 0, 8, 3)).isEmpty());
+            release(next, c.to);
+
+            Picture expected = droppedRight ? c.upper : flipped(c.upper);
+            expected.insert(expected.end(), 3, std::string(8, lower));
+            EXPECT_EQ(cells(), expected);
+            EXPECT_TRUE(pictureMatchesMap());
+            EXPECT_EQ(steps(), 1u);
+        }
+    }
+}
+
 TEST_F(PaintToolsTest, AReleaseOutsideTheViewEndsTheShapeAtTheNearestCell) {
     openFresh(8, 6);
     key(Qt::Key_L);
@@ -443,9 +503,62 @@ TEST_F(PaintToolsTest, TheKeysDoNotActWhileAComboBoxsEditFieldHasTheFocus) {
     EXPECT_EQ(window->zoom, 3);
 }
 
+// Typing that chooses nothing, then each way of ending it: the keys act on the window again
+// and the field shows the current item's text.
+TEST_F(PaintToolsTest, AComboBoxGivesTheKeysBackOnceTheTypingEnds) {
+    openFresh(8, 6);
+    enum class End { Enter, Escape, MapClick, StatusBarClick, ItemChosen };
+    const std::pair<End, const char*> ends[] = {{End::Enter, "Enter"},
+                                                {End::Escape, "Escape"},
+                                                {End::MapClick, "a click on the map"},
+                                                {End::StatusBarClick, "a click on the status bar"},
+                                                {End::ItemChosen, "an item chosen"}};
+    for (DropDownBox* box : {window->BrushSize, window->ZoomLevel}) {
+        for (const auto& [end, what] : ends) {
+            SCOPED_TRACE(::testing::Message() << box->objectName().toStdString() << ", " << what);
+            key(Qt::Key_L);
+            ASSERT_EQ(window->mapView().currentTool(), ToolKind::Line);
+            QLineEdit* field = box->lineEdit();
+            field->setFocus();
+            ASSERT_TRUE(field->hasFocus());
+            QTest::keyClicks(field, "t3t");
+            EXPECT_EQ(window->mapView().currentTool(), ToolKind::Line) << "the field takes them";
+            switch (end) {
+                case End::Enter:
+                    QTest::keyClick(field, Qt::Key_Return);
+                    break;
+                case End::Escape:
+                    QTest::keyClick(field, Qt::Key_Escape);
+                    break;
+                case End::MapClick:
+                    press(Qt::LeftButton, QPoint(3, 3));
+                    release(Qt::LeftButton, QPoint(3, 3));
+                    break;
+                case End::StatusBarClick:
+                    QTest::mouseClick(window->statusBar->panel(1), Qt::LeftButton);
+                    break;
+                case End::ItemChosen: {
+                    box->showPopup();
+                    QAbstractItemView* list = box->view();
+                    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+                    const QRect item = list->visualRect(list->model()->index(0, 0));
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+                    EXPECT_EQ(box->currentIndex(), 0);
+                    break;
+                }
+            }
+            EXPECT_FALSE(field->hasFocus());
+            EXPECT_EQ(field->text(), box->currentText());
+            QWidget* keys = QApplication::focusWidget();
+            QTest::keyClick(keys != nullptr ? keys : window.get(), Qt::Key_R);
+            EXPECT_EQ(window->mapView().currentTool(), ToolKind::Rectangle);
+        }
+    }
+}
+
 TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheLabel) {
     openFresh(8, 6);
-    QToolBar* strip = window->toolStrip;
+    ToolStrip* strip = window->toolStrip;
     auto* more = strip->findChild<QToolButton*>("qt_toolbar_ext_button");
     ASSERT_NE(more, nullptr);
     const auto insideTheBand = [&] {
@@ -455,7 +568,7 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     };
     // Room for every button at the first size.
     insideTheBand();
-    for (QAction* tool : strip->actions()) {
+    for (QAction* tool : strip->buttons()) {
         EXPECT_TRUE(buttonOf(tool)->isVisible()) << tool->text().toStdString();
     }
     EXPECT_FALSE(more->isVisible());
@@ -489,6 +602,102 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(chosen);
     EXPECT_EQ(window->mapView().currentTool(), ToolKind::Fill);
+}
+
+// Every tool and toggle has an icon of its own at each size the strip uses: drawn, and unlike
+// every other. The strip's buttons show theirs.
+TEST_F(PaintToolsTest, EachToolHasAnIconOfItsOwnAtEverySize) {
+    const char* const names[] = {"brush", "line",    "rectangle", "fill",    "select", "wand",
+                                 "reach", "heights", "check",     "compare", "types"};
+    for (const int size : {16, 24, 32}) {
+        std::vector<QImage> drawn;
+        for (const char* name : names) {
+            const QIcon icon = ToolIcon(name);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << name << " " << size;
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            ASSERT_EQ(image.size(), QSize(size, size)) << name;
+            int opaque = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    opaque += qAlpha(image.pixel(x, y)) > 128;
+                }
+            }
+            EXPECT_GT(opaque, size * size / 20) << name << " is all but blank at " << size;
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_NE(image, drawn[i]) << name << " looks like " << names[i];
+            }
+            drawn.push_back(image);
+        }
+    }
+    const std::pair<QAction*, const char*> shown[] = {{window->toolBrush, "brush"},
+                                                      {window->toolLine, "line"},
+                                                      {window->toolRectangle, "rectangle"},
+                                                      {window->toolFill, "fill"},
+                                                      {window->toolCellTypes, "types"}};
+    for (const auto& [action, name] : shown) {
+        EXPECT_EQ(action->icon().pixmap(QSize(24, 24)).toImage(),
+                  ToolIcon(name).pixmap(QSize(24, 24)).toImage())
+            << name;
+    }
+}
+
+// At every width from the smallest window to the first size, each button of the strip is
+// either shown whole, within the strip, or left to the overflow list; never cut or lost. The
+// same with six more buttons, as more tools come.
+TEST_F(PaintToolsTest, AtEveryWidthEachButtonIsWholeOrInTheOverflow) {
+    openFresh(8, 6);
+    ToolStrip* strip = window->toolStrip;
+    auto* more = strip->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    const int height = window->height();
+    for (const int added : {0, 6}) {
+        for (int i = 0; i < added; ++i) {
+            strip->insertAction(window->PaintType, new QAction(QString("More %1").arg(i), strip));
+        }
+        QList<QAction*> hiddenAtTheSmallest;
+        for (int width = 700; width >= 500; --width) {
+            window->resize(width, height);
+            QTest::qWait(0);
+            hiddenAtTheSmallest.clear();
+            for (QAction* action : strip->buttons()) {
+                QToolButton* button = buttonOf(action);
+                ASSERT_NE(button, nullptr);
+                if (!button->isVisible()) {
+                    hiddenAtTheSmallest << action;
+                    continue;
+                }
+                const std::string name = action->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << name << " cut at " << width;
+                EXPECT_TRUE(strip->rect().contains(button->geometry()))
+                    << name << " outside at " << width;
+                if (more->isVisible()) {
+                    EXPECT_FALSE(button->geometry().intersects(more->geometry()))
+                        << name << " under the overflow button at " << width;
+                }
+            }
+            EXPECT_EQ(more->isVisible(), !hiddenAtTheSmallest.isEmpty()) << "at " << width;
+        }
+        // Every button not shown is in the overflow list.
+        ASSERT_TRUE(more->isVisible());
+        QList<QAction*> listed;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+            if (auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : list->actions()) {
+                    if (!list->actionGeometry(action).isEmpty()) {
+                        listed << action;
+                    }
+                }
+                list->close();
+            }
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_EQ(listed, hiddenAtTheSmallest) << added << " buttons added";
+        EXPECT_TRUE(hiddenAtTheSmallest.contains(window->toolBrush));
+        window->resize(678, height);
+    }
 }
 
 // The squares of a diagonal line are drawn into the picture one by one, not as the whole

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLineEdit>
 #include <functional>
 
@@ -91,6 +92,25 @@ TEST_F(RepeatedOpeningTest, CyclesThroughTheRealFileDialogsHoldNoMoreMemory) {
         ASSERT_FALSE(window->document.hasUnsavedChanges()) << "cycle " << cycle << " saved nothing";
     });
     EXPECT_LT(growth, 1024) << "bytes a cycle";
+}
+
+// The Open dialog opened and cancelled, as a user looking for a map does, with no icon theme
+// and with a desktop's: what each dialog leaves behind must not pile up.
+TEST_F(RepeatedOpeningTest, OpenDialogsCancelledHoldNoMoreMemory) {
+    window->setDialogs(std::make_unique<QtDialogs>());
+    for (int i = 0; i < 10; ++i) {
+        writeMap("map" + std::to_string(i) + ".gat", 4, 4);
+    }
+    const QString themeBefore = QIcon::themeName();
+    for (const QString& theme : {QString(), QStringLiteral("Adwaita")}) {
+        QIcon::setThemeName(theme);
+        const std::int64_t growth = growthPerCycle(5, 40, [this](int) {
+            AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+            window->mnOpen_->trigger();
+        });
+        EXPECT_LT(growth, 256) << "bytes a dialog, icon theme \"" << theme.toStdString() << '"';
+    }
+    QIcon::setThemeName(themeBefore);
 }
 
 // The editor's own part, with nothing of the dialogs around it: many quick cycles, a tight

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "ImageView.h"
 
@@ -45,6 +47,46 @@ TEST_F(ImageViewTest, ScrollRangeIsExactlyThePictureAndResetsWhenItsSizeChanges)
     EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+}
+
+// One wheel event over the middle of the view.
+void Wheel(ImageView& view, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* surface = view.viewport();
+    const QPoint at = surface->rect().center();
+    QWheelEvent event(QPointF(at), QPointF(surface->mapToGlobal(at)), QPoint(), angle, Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &event);
+}
+
+// Three lines of 20 pixels a notch, down and up; Shift turns it sideways; small steps of a
+// fine wheel add up to the same.
+TEST_F(ImageViewTest, AWheelNotchScrollsThreeLinesAndShiftScrollsSideways) {
+    QImage big(1600, 1600, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    view.setImage(&big);
+    struct Case {
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int notches;
+        QPoint scrolled;
+    };
+    const Case cases[] = {
+        {{0, -120}, {}, 1, {0, 60}},
+        {{0, -120}, {}, 3, {0, 180}},
+        {{0, 120}, {}, 1, {0, -60}},
+        {{0, -120}, Qt::ShiftModifier, 1, {60, 0}},
+        {{0, 120}, Qt::ShiftModifier, 2, {-120, 0}},
+        {{-120, 0}, {}, 1, {60, 0}},
+        {{0, -15}, {}, 8, {0, 60}},
+    };
+    for (const Case& c : cases) {
+        view.setScrollPosition(QPoint(500, 500));
+        for (int i = 0; i < c.notches; ++i) {
+            Wheel(view, c.angle, c.modifiers);
+        }
+        EXPECT_EQ(view.scrollPosition() - QPoint(500, 500), c.scrolled)
+            << c.angle.x() << "," << c.angle.y() << " x " << c.notches;
+    }
 }
 
 TEST_F(ImageViewTest, ShowsTheOwnersImageItselfFromTheTopLeftCorner) {
