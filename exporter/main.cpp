@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CommandLine.h"
+#include "DiffRun.h"
 #include "ExportRun.h"
 #include "ShownText.h"
 
@@ -91,5 +92,8 @@ int main(int argc, char** argv) {
     console.progress = ::isatty(STDERR_FILENO) == 1;
     console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
     console.stop = &stopRequested;
+    if (command.options.diff) {
+        return tessvale::RunDiff(command.options, console);
+    }
     return tessvale::RunExport(command.options, console);
 }
