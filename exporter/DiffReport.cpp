@@ -61,8 +61,9 @@ std::vector<std::string> DiffLines(const std::string& before, const std::string&
         lines.push_back(RegionLine(after, region));
     }
     const std::size_t regions = comparison.regions().size();
-    std::string summary = after + ": " + Cells(comparison.changedCells()) + " differ from " +
-                          before + " in " + std::to_string(regions) +
+    const std::uint64_t cells = comparison.changedCells();
+    std::string summary = after + ": " + Cells(cells) + (cells == 1 ? " differs" : " differ") +
+                          " from " + before + " in " + std::to_string(regions) +
                           (regions == 1 ? " region" : " regions") + " (types " +
                           std::to_string(comparison.typeCells()) + ", heights " +
                           std::to_string(comparison.heightCells()) + ")";
