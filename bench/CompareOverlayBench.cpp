@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "CompareMode.h"
@@ -33,6 +34,8 @@ struct ComparedWindow {
         for (std::size_t x = 100; x < 400; x += 3) {
             copy.tiles[x][x].blocked = !copy.tiles[x][x].blocked;
         }
+        std::memcpy(copy.storedWidth.data(), &copy.width, 4);  // the header the file gets
+        std::memcpy(copy.storedHeight.data(), &copy.height, 4);
         tessvale::SaveMap(copy, other);
         window.compareMode().start(other);
         QApplication::processEvents();

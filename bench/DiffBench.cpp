@@ -4,6 +4,7 @@
 // temporary folder (TMPDIR).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "DiffRun.h"
 #include "ExportRun.h"
+#include "compare/ComparedCells.h"
 #include "compare/MapComparison.h"
 #include "uGatPort2.h"
 
@@ -117,14 +119,25 @@ void BM_ReadBothLargeMaps(benchmark::State& state) {
     }
 }
 
+// The least any reader must do: one read() of each whole file.
+void BM_PlainReadBothLargeMaps(benchmark::State& state) {
+    const Files& files = TheFiles();
+    std::vector<char> buffer(fs::file_size(files.largeOld));
+    for (auto _ : state) {
+        for (const std::string& path : {files.largeOld, files.largeNew}) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+            ::close(fd);
+        }
+    }
+}
+
+// As --diff compares them: the files' bytes mapped, compared, the regions found.
 void BM_CompareLargeMaps(benchmark::State& state) {
     const Files& files = TheFiles();
     std::uint64_t changed = 0;
     for (auto _ : state) {
-        TTessvaleMap before, after;
-        LoadMap(files.largeOld, before);
-        LoadMap(files.largeNew, after);
-        const MapComparison comparison(before, after);
+        const MapComparison comparison(ReadMapCells(files.largeOld), ReadMapCells(files.largeNew));
         changed = comparison.changedCells();
         benchmark::DoNotOptimize(comparison.regions().data());
     }
@@ -174,6 +187,7 @@ void BM_DiffFolders(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadBothLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadBothLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportNewFolderToPng)
     ->ArgName("jobs")

@@ -23,8 +23,9 @@ QRgb Dimmed(QRgb colour) {
     return qRgb(qRed(colour) * 5 / 16, qGreen(colour) * 5 / 16, qBlue(colour) * 5 / 16);
 }
 
-std::uint8_t ClassAt(const TTessvaleMap& map, std::int32_t x, std::int32_t y) {
-    return StateClass(map.tiles.states()[std::size_t(y) * std::size_t(map.width) + std::size_t(x)]);
+// The class the map shows the cell in, as a freshly loaded map does.
+std::uint8_t ClassAt(const ComparedCells& map, std::int32_t x, std::int32_t y) {
+    return StateClass(UnpaintedState(map.typeAt(x, y)));
 }
 
 }  // namespace
@@ -34,8 +35,8 @@ QImage DrawDiffPicture(const MapComparison& comparison, int zoom, const StateCol
     if (width <= 0 || height <= 0) {
         throw std::runtime_error("The maps have no cells, so there is no picture to write.");
     }
-    const TTessvaleMap& before = comparison.before();
-    const TTessvaleMap& after = comparison.after();
+    const ComparedCells& before = comparison.before();
+    const ComparedCells& after = comparison.after();
     std::vector<std::uint8_t> cells(std::size_t(width) * std::size_t(height), kNeither);
     const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
         return cells[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)];

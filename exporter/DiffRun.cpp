@@ -104,16 +104,17 @@ public:
             }
             return result;
         }
-        for (const auto& [path, map] :
-             {std::pair{&pair.before, &before_}, {&pair.after, &after_}}) {
+        ComparedCells sides[2];
+        for (int side = 0; side < 2; ++side) {
+            const std::string& path = side == 0 ? pair.before : pair.after;
             try {
-                LoadMap(*path, *map);
+                sides[side] = ReadMapCells(path);
             } catch (const std::exception& error) {
-                const std::string message = MapErrorText(error, *path);
-                return failed(pair, *path + ": " + message, message);
+                const std::string message = MapErrorText(error, path);
+                return failed(pair, path + ": " + message, message);
             }
         }
-        const MapComparison comparison(before_, after_);
+        const MapComparison comparison(std::move(sides[0]), std::move(sides[1]));
         result.outcome = comparison.equal() ? Outcome::Same : Outcome::Differ;
         if (options_.json) {
             result.lines.push_back(
@@ -168,7 +169,6 @@ private:
 
     const ExportOptions& options_;
     bool onePair_;
-    TTessvaleMap before_, after_;  // kept for the next pair
 };
 
 std::string Plural(std::size_t count, const char* word, const char* words) {

@@ -18,11 +18,6 @@ using gat::kTypeOffset;
 // of a map are the same, and memcmp passes over them at the speed of memory.
 constexpr std::int32_t kCellsPerBlock = 64;
 
-const std::uint8_t* CellOf(const TTessvaleMap& map, std::int32_t x, std::int32_t y) {
-    return map.tiles.cellBytes() +
-           (std::size_t(y) * std::size_t(map.width) + std::size_t(x)) * kCellSize;
-}
-
 std::uint8_t CellChange(const std::uint8_t* a, const std::uint8_t* b) {
     std::uint64_t a0, a1, b0, b1;
     std::memcpy(&a0, a, 8);
@@ -39,12 +34,17 @@ std::uint8_t CellChange(const std::uint8_t* a, const std::uint8_t* b) {
 }  // namespace
 
 MapComparison::MapComparison(const TTessvaleMap& before, const TTessvaleMap& after)
-    : before_(before), after_(after) {
-    width_ = std::max(before.width, after.width);
-    height_ = std::max(before.height, after.height);
-    const std::int32_t sharedWidth = std::min(before.width, after.width);
-    const std::int32_t sharedHeight = std::min(before.height, after.height);
-    const TTessvaleMap& taller = before.height > after.height ? before : after;
+    : MapComparison(CellsOf(before), CellsOf(after)) {}
+
+MapComparison::MapComparison(ComparedCells before, ComparedCells after)
+    : before_(std::move(before)), after_(std::move(after)) {
+    const ComparedCells& a = before_;
+    const ComparedCells& b = after_;
+    width_ = std::max(a.width, b.width);
+    height_ = std::max(a.height, b.height);
+    const std::int32_t sharedWidth = std::min(a.width, b.width);
+    const std::int32_t sharedHeight = std::min(a.height, b.height);
+    const ComparedCells& taller = a.height > b.height ? a : b;
     // Row by row, so that the cells come in ascending order: the part both maps have, then
     // what only the wider one has, and above the lower map, what only the taller one has.
     for (std::int32_t y = 0; y < height_; ++y) {
@@ -59,8 +59,8 @@ MapComparison::MapComparison(const TTessvaleMap& before, const TTessvaleMap& aft
 }
 
 void MapComparison::compareRow(std::int32_t y, std::int32_t columns) {
-    const std::uint8_t* a = columns > 0 ? CellOf(before_, 0, y) : nullptr;
-    const std::uint8_t* b = columns > 0 ? CellOf(after_, 0, y) : nullptr;
+    const std::uint8_t* a = columns > 0 ? before_.cellAt(0, y) : nullptr;
+    const std::uint8_t* b = columns > 0 ? after_.cellAt(0, y) : nullptr;
     const std::uint64_t rowStart = std::uint64_t(y) * std::uint64_t(width_);
     for (std::int32_t first = 0; first < columns; first += kCellsPerBlock) {
         const std::int32_t last = std::min(columns, first + kCellsPerBlock);
@@ -92,11 +92,11 @@ void MapComparison::addOneSided(std::int32_t y, std::int32_t from, std::int32_t 
     }
 }
 
-MaybeType MapComparison::typeOf(const TTessvaleMap& map, std::int32_t x, std::int32_t y) const {
+MaybeType MapComparison::typeOf(const ComparedCells& map, std::int32_t x, std::int32_t y) {
     if (x >= map.width || y >= map.height) {
         return std::nullopt;
     }
-    return gat::LoadLittleEndian32(CellOf(map, x, y) + kTypeOffset);
+    return map.typeAt(x, y);
 }
 
 CellDifference MapComparison::cell(std::size_t i) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ComparedCells.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
@@ -43,11 +44,12 @@ struct CellDifference {
 
 class MapComparison {
 public:
-    // The maps' cells as their files hold them (a loaded map's cell bytes).
+    MapComparison(ComparedCells before, ComparedCells after);
+    // Two loaded maps' cells as their files held them.
     MapComparison(const TTessvaleMap& before, const TTessvaleMap& after);
 
-    const TTessvaleMap& before() const { return before_; }
-    const TTessvaleMap& after() const { return after_; }
+    const ComparedCells& before() const { return before_; }
+    const ComparedCells& after() const { return after_; }
     std::int32_t beforeWidth() const { return before_.width; }
     std::int32_t beforeHeight() const { return before_.height; }
     std::int32_t afterWidth() const { return after_.width; }
@@ -74,9 +76,9 @@ private:
     void compareRow(std::int32_t y, std::int32_t columns);
     void addOneSided(std::int32_t y, std::int32_t from, std::int32_t to);
     void findRegions();
-    MaybeType typeOf(const TTessvaleMap& map, std::int32_t x, std::int32_t y) const;
+    static MaybeType typeOf(const ComparedCells& map, std::int32_t x, std::int32_t y);
 
-    TTessvaleMap before_, after_;  // sharing the callers' cells
+    ComparedCells before_, after_;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::uint64_t> changed_;  // row * width() + column, ascending
     std::vector<std::uint8_t> what_;      // cellchange bits of each

@@ -1,0 +1,30 @@
+#pragma once
+
+// One side of a comparison: a map's cells as its file lays them, 20 bytes a cell in file
+// order, however they were had.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "uGatPort2.h"
+
+namespace tessvale {
+
+struct ComparedCells {
+    std::shared_ptr<const std::uint8_t> cells;  // keeps them
+    std::int32_t width = 0, height = 0;
+
+    const std::uint8_t* cellAt(std::int32_t x, std::int32_t y) const;
+    std::uint32_t typeAt(std::int32_t x, std::int32_t y) const;
+};
+
+// A loaded map's cells, shared with it.
+ComparedCells CellsOf(const TTessvaleMap& map);
+
+// The cells of the map file at path, as LoadMap reads them. A whole file (its header and
+// exactly its cells) is only mapped, not copied; any other is read by LoadMap, which raises
+// what it raises.
+ComparedCells ReadMapCells(const std::string& path);
+
+}  // namespace tessvale
