@@ -9,11 +9,16 @@ _tessvale_export() {
             return
             ;;
         -o | --output)
-            COMPREPLY=($(compgen -d -- "$cur"))
+            # With --diff and two maps, the picture's own file name may follow too.
+            if [[ " ${COMP_WORDS[*]} " == *" --diff "* ]]; then
+                COMPREPLY=($(compgen -f -- "$cur"))
+            else
+                COMPREPLY=($(compgen -d -- "$cur"))
+            fi
             compopt -o filenames 2>/dev/null
             return
             ;;
-        -z | --zoom | -j | --jobs | --open-color | --barrier-color)
+        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --max-cells)
             COMPREPLY=()
             return
             ;;
@@ -21,7 +26,7 @@ _tessvale_export() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
             --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
-            --no-clobber --dry-run -h --help --help-all -v --version' -- "$cur"))
+            --no-clobber --dry-run --diff --max-cells -h --help --help-all -v --version' -- "$cur"))
         return
     fi
     # Maps and the folders that hold them.
