@@ -158,15 +158,17 @@ TEST(CompletionTest, BothProgramsCompleteTheirOptionsAndMaps) {
         Words offered;
     } cases[] = {
         {exporter, "_tessvale_export", {"tessvale-export", "--no"}, {"--no-clobber"}},
-        {exporter, "_tessvale_export", {"tessvale-export", "--d"}, {"--dry-run"}},
+        {exporter, "_tessvale_export", {"tessvale-export", "--d"}, {"--diff", "--dry-run"}},
         {exporter,
          "_tessvale_export",
          {"tessvale-export", "--"},
-         {"--barrier-color", "--dry-run", "--format", "--help", "--help-all", "--info", "--jobs",
-          "--json", "--no-clobber", "--open-color", "--output", "--quiet", "--recursive", "--types",
-          "--version", "--whole-palette", "--zoom"}},
+         {"--barrier-color", "--diff", "--dry-run", "--format", "--help", "--help-all", "--info",
+          "--jobs", "--json", "--max-cells", "--no-clobber", "--open-color", "--output", "--quiet",
+          "--recursive", "--types", "--version", "--whole-palette", "--zoom"}},
         {exporter, "_tessvale_export", {"tessvale-export", "-f", "j"}, {"jpeg", "jpg"}},
         {exporter, "_tessvale_export", {"tessvale-export", "-o", ""}, {"maps"}},
+        // With --diff, -o may name the picture itself.
+        {exporter, "_tessvale_export", {"tessvale-export", "--diff", "-o", "h"}, {"harbor.gat"}},
         {exporter,
          "_tessvale_export",
          {"tessvale-export", "-q", ""},
