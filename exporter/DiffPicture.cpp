@@ -18,9 +18,10 @@ namespace {
 constexpr std::uint8_t kChanged = 8;
 constexpr std::uint8_t kNeither = 16;
 
-// A third of the colour, so that a changed cell of any colour stands out from the rest.
+// A fifth of the colour, so that a changed cell of any colour, the barrier grey too, stands
+// out from the rest.
 QRgb Dimmed(QRgb colour) {
-    return qRgb(qRed(colour) * 5 / 16, qGreen(colour) * 5 / 16, qBlue(colour) * 5 / 16);
+    return qRgb(qRed(colour) * 3 / 16, qGreen(colour) * 3 / 16, qBlue(colour) * 3 / 16);
 }
 
 // The class the map shows the cell in, as a freshly loaded map does.

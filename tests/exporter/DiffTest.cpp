@@ -221,7 +221,7 @@ TEST_F(DiffTest, ThePicturesChangedPixels) {
     write("a.gat", {"0000", "0000", "0000"});
     write("b.gat", {"0000", "0110", "0000"});
     const QRgb barrier = qRgb(100, 100, 100);
-    const QRgb dimOpen = qRgb(255 * 5 / 16, 255 * 5 / 16, 255 * 5 / 16);
+    const QRgb dimOpen = qRgb(255 * 3 / 16, 255 * 3 / 16, 255 * 3 / 16);
     const QRgb red = qRgb(255, 0, 0);
     for (const int zoom : {1, 3}) {
         const ProgramRun run = RunDiff(
