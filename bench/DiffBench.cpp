@@ -144,6 +144,18 @@ void BM_CompareLargeMaps(benchmark::State& state) {
     state.counters["changed cells"] = double(changed);
 }
 
+// The same maps read by the editor's loader first, as a comparison of two loaded maps has them.
+void BM_CompareLoadedLargeMaps(benchmark::State& state) {
+    const Files& files = TheFiles();
+    for (auto _ : state) {
+        TTessvaleMap before, after;
+        LoadMap(files.largeOld, before);
+        LoadMap(files.largeNew, after);
+        const MapComparison comparison(before, after);
+        benchmark::DoNotOptimize(comparison.regions().data());
+    }
+}
+
 Console Nowhere(std::FILE* nowhere) {
     return Console{nowhere, nowhere, false};
 }
@@ -189,6 +201,7 @@ void BM_DiffFolders(benchmark::State& state) {
 BENCHMARK(BM_ReadBothLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadBothLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareLoadedLargeMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportNewFolderToPng)
     ->ArgName("jobs")
     ->Arg(1)
