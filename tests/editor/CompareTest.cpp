@@ -123,6 +123,37 @@ TEST_F(CompareTest, TheOverlayIsOverTheViewOnly) {
               window->RenderMap().convertToFormat(QImage::Format_RGB32));
 }
 
+// The brush preview shows over the comparison in its own two tones, not dimmed with the
+// cells under it.
+TEST_F(CompareTest, ThePreviewOutlineIsDrawnOverTheComparison) {
+    ASSERT_NO_FATAL_FAILURE(compare(8, 6, {}, {{3, 2}}));
+    window->ZoomLevel->setCurrentIndex(3);
+    emit window->ZoomLevel->activated(3);
+    ASSERT_GE(window->zoom, 4);
+    move(window->mapView().viewRectOf({1, 1}).center());
+    const QRegion preview = window->mapView().previewRegion();
+    ASSERT_FALSE(preview.isEmpty());
+    QCoreApplication::processEvents();
+    const QImage shown = viewSurface()->grab().toImage();
+    const QPoint scroll = window->mapDisplay->scrollPosition();
+    const QRegion inner = preview.translated(1, 0) & preview.translated(-1, 0) &
+                          preview.translated(0, 1) & preview.translated(0, -1);
+    int white = 0;
+    for (const QRect& part : preview.subtracted(inner)) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QRgb pixel = shown.pixel(QPoint(x, y) - scroll) & 0xFFFFFF;
+                EXPECT_TRUE(pixel == 0xFFFFFFu || pixel == 0u) << x << "," << y;
+                white += pixel == 0xFFFFFFu;
+            }
+        }
+    }
+    EXPECT_GT(white, 0);
+    ASSERT_FALSE(inner.isEmpty());
+    const QPoint within = inner.boundingRect().topLeft() - scroll;
+    EXPECT_LT(qRed(shown.pixel(within)), 0xC0) << "the cell under it still dimmed";
+}
+
 TEST_F(CompareTest, HeightsOnlyAreMarkedApart) {
     std::vector<GatCell> cells(4), other(4);
     other[1].values[3] = 7;  // file row 0, column 1: the bottom row of the picture
