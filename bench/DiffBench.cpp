@@ -132,7 +132,7 @@ void BM_PlainReadBothLargeMaps(benchmark::State& state) {
     }
 }
 
-// As --diff compares them: the files' bytes mapped, compared, the regions found.
+// As --diff compares them: the files read into a block each, compared, the regions found.
 void BM_CompareLargeMaps(benchmark::State& state) {
     const Files& files = TheFiles();
     std::uint64_t changed = 0;

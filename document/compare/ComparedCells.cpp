@@ -1,9 +1,29 @@
 #include "ComparedCells.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "FileIo.h"
 #include "GatLayout.h"
-#include "MappedFile.h"
+#include "SystemMemory.h"
 
 namespace tessvale {
+namespace {
+
+// One block for a file's cells, freed when the last comparison holding them goes. Large
+// ones go in huge pages, as the loader's grid does: a 2048 x 2048 map's 80 MB then fault in
+// a few dozen pages.
+std::shared_ptr<std::uint8_t> AllocateCells(std::size_t bytes) {
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    void* memory =
+        bytes >= kLarge ? AllocateInHugePages(bytes) : std::malloc(std::max<std::size_t>(bytes, 1));
+    if (memory == nullptr) {
+        throw EOutOfMemory();
+    }
+    return {static_cast<std::uint8_t*>(memory), [](std::uint8_t* block) { std::free(block); }};
+}
+
+}  // namespace
 
 const std::uint8_t* ComparedCells::cellAt(std::int32_t x, std::int32_t y) const {
     return cells.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * gat::kCellSize;
@@ -20,19 +40,24 @@ ComparedCells CellsOf(const TTessvaleMap& map) {
 }
 
 ComparedCells ReadMapCells(const std::string& path) {
-    const MappedFile file = MapFileReadOnly(path);
-    if (file.bytes != nullptr && file.size >= gat::kHeaderSize) {
-        const auto width =
-            std::int32_t(gat::LoadLittleEndian32(file.bytes.get() + gat::kWidthOffset));
-        const auto height =
-            std::int32_t(gat::LoadLittleEndian32(file.bytes.get() + gat::kHeightOffset));
-        if (width > 0 && height > 0 &&
-            file.size - gat::kHeaderSize ==
-                std::uint64_t(width) * std::uint64_t(height) * gat::kCellSize) {
-            CheckGridRange(width, height);  // the sizes the loader refuses, refused alike
-            return {std::shared_ptr<const std::uint8_t>(file.bytes,
-                                                        file.bytes.get() + gat::kHeaderSize),
-                    width, height};
+    {
+        // Opened as the loader opens it, so what it cannot read fails here as it would there.
+        FileReader file(path);
+        std::uint8_t header[gat::kHeaderSize];
+        if (file.read(header, sizeof header) == sizeof header) {
+            const auto width = std::int32_t(gat::LoadLittleEndian32(header + gat::kWidthOffset));
+            const auto height = std::int32_t(gat::LoadLittleEndian32(header + gat::kHeightOffset));
+            CheckGridSize(width, height);  // what the loader refuses, refused alike
+            const std::uint64_t bytes =
+                std::uint64_t(width) * std::uint64_t(height) * gat::kCellSize;
+            if (bytes > 0 && file.size() >= gat::kHeaderSize + bytes) {
+                // Bytes past the cells are left unread, as the loader leaves them.
+                const auto cells = AllocateCells(std::size_t(bytes));
+                if (file.read(cells.get(), std::size_t(bytes)) == bytes) {
+                    return {cells, width, height};
+                }
+                // Cut short since it was opened: the loader reads it again as it is now.
+            }
         }
     }
     TTessvaleMap map;

@@ -22,9 +22,10 @@ struct ComparedCells {
 // A loaded map's cells, shared with it.
 ComparedCells CellsOf(const TTessvaleMap& map);
 
-// The cells of the map file at path, as LoadMap reads them. A whole file (its header and
-// exactly its cells) is only mapped, not copied; any other is read by LoadMap, which raises
-// what it raises.
+// The cells of the map file at path, as LoadMap reads them. A file that holds all its cells
+// is read straight into one block, its 20 bytes a cell without the loader's states; any
+// other (a short one, one cut short while it is read, one that is no regular file) is read by
+// LoadMap, which raises what it raises.
 ComparedCells ReadMapCells(const std::string& path);
 
 }  // namespace tessvale

@@ -5,11 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 
+#include "FileCallSeam.h"
 #include "GatBytes.h"
 #include "MapDocument.h"
 #include "TempDir.h"
+#include "compare/ComparedCells.h"
 #include "compare/MapComparison.h"
 #include "compare/OpenMapComparison.h"
 
@@ -136,6 +140,52 @@ TEST(MapComparisonTest, DifferentSizesCountTheRestAsChanged) {
         cells += region.cells;
     }
     EXPECT_EQ(cells, comparison.changedCells());
+}
+
+// Another program may cut a map short while --diff reads it: what is compared is then what
+// the loader makes of the file as it is now, and a failing read gives the loader's error.
+TEST(MapComparisonTest, AFileCutWhileItIsReadIsTakenAsItIsNow) {
+    struct HookRemoved {
+        ~HookRemoved() { SetFileCallHookForTesting({}); }
+    } removed;
+    const TempDir dir;
+    const std::string path = dir.file("m.gat");
+    std::vector<GatCell> cells(6 * 5);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].values[0] = float(i);
+        cells[i].type = std::uint32_t(i % 3);
+    }
+    const std::vector<unsigned char> whole = GatBytes(6, 5, cells);
+    // Left as it was; cut within its eighth cell; cut within the header.
+    for (const std::size_t left : {whole.size(), std::size_t(14 + 7 * 20 + 9), std::size_t(5)}) {
+        SCOPED_TRACE(left);
+        WriteBytes(path, whole);
+        bool cut = false;
+        SetFileCallHookForTesting([&](std::string_view call) {
+            if (call == "read" && !cut) {
+                cut = true;  // after the file was opened and its size taken
+                std::filesystem::resize_file(path, left);
+            }
+            return 0;
+        });
+        const ComparedCells read = ReadMapCells(path);
+        EXPECT_TRUE(cut);
+        TTessvaleMap loaded;
+        LoadMap(path, loaded);
+        ASSERT_EQ(std::tie(read.width, read.height), std::tie(loaded.width, loaded.height));
+        const std::size_t bytes = std::size_t(read.width) * std::size_t(read.height) * 20;
+        EXPECT_TRUE(bytes == 0 ||
+                    std::memcmp(read.cells.get(), loaded.tiles.cellBytes(), bytes) == 0);
+    }
+
+    WriteBytes(path, whole);
+    SetFileCallHookForTesting([](std::string_view call) { return call == "read" ? EIO : 0; });
+    try {
+        ReadMapCells(path);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "I/O error 5");
+    }
 }
 
 // The open map as painted now: a cell painted back to the other map's type stops differing.
