@@ -19,6 +19,7 @@
 #include "ProgressBar.h"
 #include "ShownText.h"
 #include "StateColours.h"
+#include "compare/ComparedCells.h"
 #include "compare/MapComparison.h"
 
 namespace tessvale {
@@ -108,7 +109,7 @@ public:
         for (int side = 0; side < 2; ++side) {
             const std::string& path = side == 0 ? pair.before : pair.after;
             try {
-                sides[side] = ReadMapCells(path);
+                sides[side] = reader_.read(path);
             } catch (const std::exception& error) {
                 const std::string message = MapErrorText(error, path);
                 return failed(pair, path + ": " + message, message);
@@ -169,6 +170,7 @@ private:
 
     const ExportOptions& options_;
     bool onePair_;
+    MapCellsReader reader_;  // its blocks take pair after pair
 };
 
 std::string Plural(std::size_t count, const char* word, const char* words) {

@@ -10,13 +10,21 @@
 namespace tessvale {
 namespace {
 
-// One block for a file's cells, freed when the last comparison holding them goes. Large
-// ones go in huge pages, as the loader's grid does: a 2048 x 2048 map's 80 MB then fault in
-// a few dozen pages.
-std::shared_ptr<std::uint8_t> AllocateCells(std::size_t bytes) {
-    constexpr std::size_t kLarge = std::size_t(2) << 20;
-    void* memory =
-        bytes >= kLarge ? AllocateInHugePages(bytes) : std::malloc(std::max<std::size_t>(bytes, 1));
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// From this size on a block goes in huge pages, rounded up to whole ones: the kernel copies
+// a file into them several times faster than into 4 KB pages, and a 2048 x 2048 map's 80 MB
+// fault in a few dozen pages.
+constexpr std::size_t kLarge = std::size_t(256) << 10;
+
+// What a block for size bytes of cells holds.
+std::size_t CapacityFor(std::size_t size) {
+    return size >= kLarge ? (size + kHugePage - 1) / kHugePage * kHugePage
+                          : std::max<std::size_t>(size, 1);
+}
+
+// A block for a file's cells, freed when the reader and every comparison holding it let go.
+std::shared_ptr<std::uint8_t> AllocateCells(std::size_t capacity) {
+    void* memory = capacity >= kLarge ? AllocateInHugePages(capacity) : std::malloc(capacity);
     if (memory == nullptr) {
         throw EOutOfMemory();
     }
@@ -39,7 +47,24 @@ ComparedCells CellsOf(const TTessvaleMap& map) {
             map.height};
 }
 
-ComparedCells ReadMapCells(const std::string& path) {
+std::shared_ptr<std::uint8_t> MapCellsReader::blockOf(std::size_t size) {
+    for (Block& block : blocks_) {
+        if (block.bytes.use_count() == 1 && block.size >= size) {
+            return block.bytes;
+        }
+    }
+    // None free is large enough: a free one too small makes room for the new one.
+    const auto free = std::find_if(blocks_.begin(), blocks_.end(),
+                                   [](const Block& block) { return block.bytes.use_count() == 1; });
+    Block& block = free != blocks_.end() ? *free : blocks_.emplace_back();
+    const std::size_t capacity = CapacityFor(size);
+    block.bytes.reset();  // the old one goes before the new one comes
+    block.bytes = AllocateCells(capacity);
+    block.size = capacity;
+    return block.bytes;
+}
+
+ComparedCells MapCellsReader::read(const std::string& path) {
     {
         // Opened as the loader opens it, so what it cannot read fails here as it would there.
         FileReader file(path);
@@ -52,9 +77,9 @@ ComparedCells ReadMapCells(const std::string& path) {
                 std::uint64_t(width) * std::uint64_t(height) * gat::kCellSize;
             if (bytes > 0 && file.size() >= gat::kHeaderSize + bytes) {
                 // Bytes past the cells are left unread, as the loader leaves them.
-                const auto cells = AllocateCells(std::size_t(bytes));
+                std::shared_ptr<std::uint8_t> cells = blockOf(std::size_t(bytes));
                 if (file.read(cells.get(), std::size_t(bytes)) == bytes) {
-                    return {cells, width, height};
+                    return {std::move(cells), width, height};
                 }
                 // Cut short since it was opened: the loader reads it again as it is now.
             }
@@ -63,6 +88,10 @@ ComparedCells ReadMapCells(const std::string& path) {
     TTessvaleMap map;
     LoadMap(path, map);
     return CellsOf(map);
+}
+
+ComparedCells ReadMapCells(const std::string& path) {
+    return MapCellsReader().read(path);
 }
 
 }  // namespace tessvale
