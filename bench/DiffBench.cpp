@@ -119,7 +119,7 @@ void BM_ReadBothLargeMaps(benchmark::State& state) {
     }
 }
 
-// The least any reader must do: one read() of each whole file.
+// For scale: one read() of each whole file into one buffer of ordinary 4 KB pages, reused.
 void BM_PlainReadBothLargeMaps(benchmark::State& state) {
     const Files& files = TheFiles();
     std::vector<char> buffer(fs::file_size(files.largeOld));
