@@ -42,13 +42,14 @@ public:
     // A new map is shown: it has no file until its opener says which.
     void forgetMapFile();
     void showNameAndSize();
+    // The folder of the map's own file; the working folder for a map that came from none.
+    QString mapFolder() const;
 
 private:
     void warnIfCellsWereMissing();
     void saveToOwnFile();
     void followSavedFile(const QString& path);
     void writePicture(const QString& path, int filterIndex) const;
-    QString mapFolder() const;
     QString recentMapFolder() const;
     void rememberMapFolder(const QString& path) const;
     std::optional<FileChoice> chooseFileToWrite(FileDialogOptions options, const QString& ownFile);

@@ -406,7 +406,9 @@ QRegion MapView::previewRegion() const {
 
 void MapView::adoptOverlay(std::unique_ptr<ViewOverlay> overlay) {
     ViewOverlay& added = *overlay;
-    overlays_.push_back({std::move(overlay), QRect()});
+    // The preview, added first, stays last: what a press would paint shows over everything.
+    const auto at = preview_ == nullptr ? overlays_.end() : std::prev(overlays_.end());
+    overlays_.insert(at, {std::move(overlay), QRect()});
     added.changed_ = [this, &added] { overlayChanged(added); };
     overlayChanged(added);
 }

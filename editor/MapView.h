@@ -102,7 +102,8 @@ public:
     // repainted. Where pieces are given, only they changed and only they are drawn.
     void redraw(const QRect& bounds, const std::vector<QRect>& pieces = {});
 
-    // Shows an overlay from now on, over those added before it.
+    // Shows an overlay from now on, over those added before it and under the preview
+    // outline, which is always drawn last.
     template <class Overlay>
     Overlay& addOverlay(std::unique_ptr<Overlay> overlay) {
         Overlay& added = *overlay;

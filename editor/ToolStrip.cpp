@@ -78,6 +78,12 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     cellTypes_->setCheckable(true);
     GiveKey(cellTypes_, Qt::Key_T, keysOwner);
 
+    compare_ = addAction(ToolIcon("compare"), "Compare");
+    compare_->setObjectName("toolCompare");
+    compare_->setToolTip("Compare (D)");
+    compare_->setCheckable(true);
+    GiveKey(compare_, Qt::Key_D, keysOwner);
+
     addAction(paintType);
     // A menu behind a button rather than a combo box: it takes no typing, so every window key
     // keeps working beside it, and the overflow shows it as a submenu.
@@ -102,6 +108,7 @@ void ToolStrip::enableTools(bool enabled) {
         tool->setEnabled(enabled);
     }
     cellTypes_->setEnabled(enabled);
+    compare_->setEnabled(enabled);
 }
 
 void ToolStrip::placeBetween(int left, int right) {

@@ -10,9 +10,9 @@ class QAction;
 namespace tessvale {
 
 // The tool strip in the tool panel: a button a painting tool (keys B, L, R and F), then the
-// cell-types toggle (T) and the Paint type button. Where the strip is too narrow for every
-// button, the rest goes behind its overflow button, and the keys still work: they are the
-// window's.
+// cell-types toggle (T), the Compare toggle (D) and the Paint type button. Where the strip is too
+// narrow for every button, the rest goes behind its overflow button, and the keys still work: they
+// are the window's.
 class ToolStrip : public QToolBar {
     Q_OBJECT
 public:
@@ -22,6 +22,7 @@ public:
 
     QAction* toolButton(ToolKind kind) const { return tools_[std::size_t(kind)]; }
     QAction* cellTypesToggle() const { return cellTypes_; }
+    QAction* compareToggle() const { return compare_; }
     // The strip's buttons in their order, the Paint type button last.
     QList<QAction*> buttons() const;
 
@@ -40,6 +41,7 @@ signals:
 private:
     std::array<QAction*, kToolCount> tools_{};
     QAction* cellTypes_ = nullptr;
+    QAction* compare_ = nullptr;
     QAction* lead_ = nullptr;  // the empty first item
 };
 

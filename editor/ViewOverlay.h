@@ -12,7 +12,8 @@ namespace tessvale {
 // selection, a stamp being placed. An overlay knows cells; the view gives it the zoom. It is
 // never drawn into mapImage, so neither a saved file nor an export ever holds it.
 //
-// An overlay is one class; MapView::addOverlay shows it, drawn in the order added.
+// An overlay is one class; MapView::addOverlay shows it, drawn in the order added, and the
+// preview outline over them all.
 class ViewOverlay {
 public:
     ViewOverlay() = default;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "Choices.h"
+#include "CompareMode.h"
 #include "DropDownBox.h"
 #include "FileCommands.h"
 #include "HandlerGuard.h"
@@ -77,6 +78,10 @@ void TfInterface::createWindowKeys() {
             [&view] { view.stepZoom(-1, view.centre()); });
     addKeys("zoomResetShortcut", {ctrl(Qt::Key_0), ctrl(Qt::Key_0, Qt::KeypadModifier)},
             [&view] { view.chooseZoomAt(0, view.centre()); });
+    // While Compare is on: the next and the previous group of cells that differ.
+    addKeys("nextChangeShortcut", {QKeySequence(Qt::Key_N)}, [this] { compare_->showRegion(1); });
+    addKeys("previousChangeShortcut", {QKeySequence(Qt::SHIFT | Qt::Key_N)},
+            [this] { compare_->showRegion(-1); });
     addKeys("smallerBrushShortcut", {QKeySequence(Qt::Key_BracketLeft)},
             [this] { stepBrushSize(-1); });
     addKeys("largerBrushShortcut", {QKeySequence(Qt::Key_BracketRight)},

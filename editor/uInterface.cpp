@@ -20,6 +20,7 @@
 #include "CellTypesPanel.h"
 #include "Choices.h"
 #include "ColorSwatch.h"
+#include "CompareMode.h"
 #include "DropDownBox.h"
 #include "FileCommands.h"
 #include "HandlerGuard.h"
@@ -176,6 +177,8 @@ void TfInterface::createLayout() {
     toolRectangle = toolStrip->toolButton(ToolKind::Rectangle);
     toolFill = toolStrip->toolButton(ToolKind::Fill);
     toolCellTypes = toolStrip->cellTypesToggle();
+    toolCompare = toolStrip->compareToggle();
+    compare_ = std::make_unique<CompareMode>(*this);
     toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
 
     setMinimumSize(500, 450);
@@ -223,6 +226,7 @@ void TfInterface::connectHandlers() {
     connect(toolStrip, &ToolStrip::toolChosen, this,
             Guarded([this](ToolKind kind) { chooseTool(kind); }));
     connect(toolCellTypes, &QAction::triggered, this, Guarded([this] { toolCellTypesClick(); }));
+    connect(toolCompare, &QAction::triggered, this, Guarded([this] { toolCompareClick(); }));
     connect(cellTypes_->paintTypeItems(), &QActionGroup::triggered, this,
             Guarded([this] { PaintTypeSelect(); }));
 
@@ -284,6 +288,7 @@ void TfInterface::mnOpen_Click() {
 // A map too large to show leaves the editor as it was, too: the old document, zoom and
 // brush come back without allocating, and a picture of the old map is drawn again.
 void TfInterface::showNewMap(TTessvaleMap newMap) {
+    compare_->end();  // it compared the map that goes
     MapDocument opened(std::move(newMap));
     document.swap(opened);
     OnFailure restore(
@@ -457,6 +462,15 @@ void TfInterface::toolCellTypesClick() {
     } else {
         cellTypes_->showCellTypes();
     }
+}
+
+// Not while a button is held: the stroke under way would be half compared.
+void TfInterface::toolCompareClick() {
+    if (paintingOpen || paintingBarrier) {
+        toolCompare->setChecked(compare_->active());
+        return;
+    }
+    compare_->toggle();
 }
 
 void TfInterface::PaintTypeSelect() {

@@ -18,6 +18,7 @@ class QMenuBar;
 namespace tessvale {
 
 class CellTypesPanel;
+class CompareMode;
 class ColorSwatch;
 class DropDownBox;
 class FileCommands;
@@ -55,6 +56,7 @@ public:
     MapView& mapView() const { return *mapView_; }
     CellTypesPanel& cellTypesPanel() const { return *cellTypes_; }
     FileCommands& fileCommands() const { return *files_; }
+    CompareMode& compareMode() const { return *compare_; }
 
     // Window and menu.
     void FormCreate();
@@ -93,6 +95,8 @@ public:
     // The tool strip: a tool chosen, the cell-types view's toggle, its Paint type.
     void chooseTool(ToolKind kind);
     void toolCellTypesClick();
+    // Compare (D) on or off; N and Shift+N while it is on.
+    void toolCompareClick();
     void PaintTypeSelect();
 
     // The window's parts, named as their object names.
@@ -126,6 +130,8 @@ public:
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
     LegendPanel* typeLegend = nullptr;
+    // The Compare toggle (D).
+    QAction* toolCompare = nullptr;
 
     // The editor state.
     bool mapLoaded = false;
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
     std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<CompareMode> compare_;
 };
 
 }  // namespace tessvale

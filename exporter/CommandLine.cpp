@@ -92,7 +92,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "Export nothing; print a line per map: its path, header bytes, size, the cells a short "
         "file holds, the number of cells of each type and of barriers.");
     const QCommandLineOption json(
-        "json", "With --info, one JSON object a line, a map that fails included.");
+        "json", "With --info or --diff, one JSON object a line, a map that fails included.");
+    const QCommandLineOption diff(
+        "diff",
+        "Export nothing; compare two maps OLD NEW (or the maps of the same path in two "
+        "folders) cell by cell, type and heights, and print a line a changed region. With -o, "
+        "also a picture of the new map with the changed cells marked. Exit status 0 when "
+        "the maps are the same, 1 when they differ, 2 on trouble.");
+    const QCommandLineOption maxCells(
+        "max-cells", "With --diff --json, list at most N changed cells (default 10000).", "N",
+        "10000");
     const QCommandLineOption noClobber(
         "no-clobber", "Keep pictures that are already there; their maps count as skipped.");
     const QCommandLineOption dryRun("dry-run",
@@ -106,7 +115,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "the class most of them have.",
         "SIZE");
     parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
-                       recursive, quiet, info, json, noClobber, dryRun, thumbnail});
+                       recursive, quiet, info, json, noClobber, dryRun, thumbnail, diff, maxCells});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -176,8 +185,23 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.dryRun = parser.isSet(dryRun);
     options.types = parser.isSet(types);
     options.wholePalette = parser.isSet(wholePalette);
-    if (options.json && !options.info) {
-        return usageError("--json goes with --info.");
+    options.diff = parser.isSet(diff);
+    if (!ParseCount(parser.value(maxCells), 0, std::numeric_limits<int>::max(), options.maxCells)) {
+        return usageError(
+            QString("The number of cells must be a whole number of at least 0, not '%1'.")
+                .arg(Shown(parser.value(maxCells))));
+    }
+    if (parser.isSet(maxCells) && !(options.diff && options.json)) {
+        return usageError("--max-cells goes with --diff --json.");
+    }
+    if (options.json && !options.info && !options.diff) {
+        return usageError("--json goes with --info or --diff.");
+    }
+    if (options.diff && (options.info || options.noClobber || options.dryRun)) {
+        return usageError(QString("%1 goes with an export, not with --diff.")
+                              .arg(options.info        ? "--info"
+                                   : options.noClobber ? "--no-clobber"
+                                                       : "--dry-run"));
     }
     if (options.wholePalette && !options.types) {
         return usageError("--whole-palette goes with --types.");
@@ -207,6 +231,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     }
     if (options.paths.empty()) {
         return usageError("No map or folder given.");
+    }
+    if (options.diff && options.paths.size() != 2) {
+        return usageError("--diff compares two maps or two folders: OLD NEW.");
     }
     return result;
 }

@@ -27,6 +27,11 @@ struct ExportOptions {
     bool noClobber = false;  // a picture already there is kept, and its map skipped
     bool dryRun = false;     // name each picture that would be written, and write none
     int thumbnailSize = 0;   // --thumbnail SIZE: paths are the map and the PNG (Thumbnail.h)
+    // Compare two maps, or the maps of two folders, instead of exporting: paths holds the old
+    // and the new one. A picture of the differences only with outputFolder, which for one pair
+    // of maps may name the picture file itself.
+    bool diff = false;
+    int maxCells = 10000;  // the cells listed in --diff --json
 };
 
 // The file name suffix of the format, without its dot.

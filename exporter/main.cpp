@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CommandLine.h"
+#include "DiffRun.h"
 #include "ExportRun.h"
 #include "ShownText.h"
 #include "Signals.h"
@@ -96,11 +97,17 @@ int main(int argc, char** argv) {
             console.progress = ::isatty(STDERR_FILENO) == 1;
             console.escapes = console.progress && TerminalTakesEscapes(std::getenv("TERM"));
             console.stop = &stopRequested;
-            status =
-                command.options.thumbnailSize > 0
-                    ? tessvale::RunThumbnail(command.options.paths[0], command.options.paths[1],
-                                             command.options.thumbnailSize)
-                    : tessvale::RunExport(command.options, console);
+            const tessvale::ExportOptions& options = command.options;
+            if (options.thumbnailSize > 0) {
+                status = tessvale::RunThumbnail(options.paths[0], options.paths[1],
+                                                options.thumbnailSize);
+            } else if (options.diff) {
+                // As cmp: 1 says the maps differ, so trouble of any kind is 2.
+                writeErrorStatus = 2;
+                status = tessvale::RunDiff(options, console);
+            } else {
+                status = tessvale::RunExport(options, console);
+            }
             break;
         }
     }

@@ -11,10 +11,15 @@ _tessvale_export() {
             return
             ;;
         -o | --output)
-            _filedir -d
+            # With --diff and two maps, the picture's own file name may follow too.
+            if [[ " ${words[*]} " == *" --diff "* ]]; then
+                _filedir
+            else
+                _filedir -d
+            fi
             return
             ;;
-        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --thumbnail)
+        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --thumbnail | --max-cells)
             return
             ;;
     esac
@@ -23,7 +28,8 @@ _tessvale_export() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
             --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
-            --no-clobber --dry-run --thumbnail -h --help --help-all -v --version' -- "$cur"))
+            --no-clobber --dry-run --thumbnail --diff --max-cells -h --help --help-all -v
+            --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

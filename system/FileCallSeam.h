@@ -1,9 +1,10 @@
 #pragma once
 
-// A seam for tests of the file writer. Before each call it makes to the file system, the
-// writer asks the hook, if one is set, which may stop the process there (to see what a crash
-// at that point leaves) or have the call fail with an error number of its choice (to see
-// what the user is told). Programs never set it.
+// A seam for tests of the file writer and the reader. Before each call it makes to the file
+// system, the writer asks the hook, if one is set, which may stop the process there (to see
+// what a crash at that point leaves) or have the call fail with an error number of its choice
+// (to see what the user is told); the reader asks before each read, so that a test can also
+// change the file under it there. Programs never set it.
 
 #include <cerrno>
 #include <functional>

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Cancellation.h"
+#include "FileCallSeam.h"
 #include "PosixFile.h"
 
 namespace tessvale {
@@ -61,6 +62,7 @@ FileReader::FileReader(const std::string& path) : path_(path) {
         RaiseInOutError(S_ISDIR(info.st_mode) ? EISDIR : EACCES, path);
     }
     ClearNonBlocking(file.get());
+    size_ = std::uint64_t(info.st_size);
     fd_ = file.release();
 }
 
@@ -73,7 +75,8 @@ std::size_t FileReader::read(void* buffer, std::size_t size) {
     std::size_t done = 0;
     ThrowIfCancelled();
     while (done < size) {
-        const ssize_t got = ::read(fd_, bytes + done, size - done);
+        const ssize_t got =
+            HookedFileCall("read", [&] { return ::read(fd_, bytes + done, size - done); });
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -25,10 +25,14 @@ public:
 
     // Reads up to size bytes; fewer only at the end of the file, which is no error.
     std::size_t read(void* buffer, std::size_t size);
+    // The file's size when it was opened. Another program may change it while we read, so
+    // it is only a guide to how much to ask for; what read() returns is what the file holds.
+    std::uint64_t size() const { return size_; }
 
 private:
     std::string path_;
     int fd_ = -1;
+    std::uint64_t size_ = 0;
 };
 
 // Whether a replaced file is flushed to disk before it takes the target's name. Maps are

@@ -211,8 +211,10 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    EXPECT_EQ(window->toolStrip->buttons().mid(4), (QList<QAction*>{toggle, window->PaintType}))
-        << "at the end of the strip, the type after the toggle";
+    // The toggles follow the tools; the Paint type button is last.
+    EXPECT_EQ(window->toolStrip->buttons().at(4), toggle) << "the first toggle after the tools";
+    EXPECT_EQ(window->toolStrip->buttons().last(), window->PaintType)
+        << "at the end of the strip, the type after the toggles";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
     key(Qt::Key_T);

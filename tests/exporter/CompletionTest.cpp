@@ -81,16 +81,18 @@ TEST(CompletionTest, BothProgramsCompleteTheirOptionsAndMaps) {
         Words offered;
     } cases[] = {
         {exporter, "_tessvale_export", {"tessvale-export", "--no"}, {"--no-clobber"}},
-        {exporter, "_tessvale_export", {"tessvale-export", "--d"}, {"--dry-run"}},
+        {exporter, "_tessvale_export", {"tessvale-export", "--d"}, {"--diff", "--dry-run"}},
         {exporter,
          "_tessvale_export",
          {"tessvale-export", "--"},
-         {"--barrier-color", "--dry-run", "--format", "--help", "--help-all", "--info", "--jobs",
-          "--json", "--no-clobber", "--open-color", "--output", "--quiet", "--recursive",
-          "--thumbnail", "--types", "--version", "--whole-palette", "--zoom"}},
+         {"--barrier-color", "--diff", "--dry-run", "--format", "--help", "--help-all", "--info",
+          "--jobs", "--json", "--max-cells", "--no-clobber", "--open-color", "--output", "--quiet",
+          "--recursive", "--thumbnail", "--types", "--version", "--whole-palette", "--zoom"}},
         {exporter, "_tessvale_export", {"tessvale-export", "-f", "j"}, {"jpeg", "jpg"}},
         {exporter, "_tessvale_export", {"tessvale-export", "-o", ""}, {"maps"}},
         {exporter, "_tessvale_export", {"tessvale-export", "-z", ""}, {}},
+        // With --diff, -o may name the picture itself.
+        {exporter, "_tessvale_export", {"tessvale-export", "--diff", "-o", "h"}, {"harbour.gat"}},
         {exporter,
          "_tessvale_export",
          {"tessvale-export", "-q", ""},
