@@ -89,14 +89,25 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "Export nothing; print a line per map: its path, header bytes, size, the cells a short "
         "file holds, the number of cells of each type and of barriers.");
     const QCommandLineOption json(
-        "json", "With --info, one JSON object a line, a map that fails included.");
+        "json", "With --info or --check, one JSON object a line, a map that fails included.");
+    const QCommandLineOption check(
+        "check",
+        "Export nothing; check each map by the servers' rules and print a line a finding: "
+        "NAME: level kind at x,y: detail, in the servers' coordinates (x the column, y the row "
+        "from the bottom). Errors: unknown-type, too-large; warnings: pocket, corner-only, "
+        "upper-bytes; notes: edge. The exit status is 1 when any map has an error.");
+    const QCommandLineOption strict("strict",
+                                    "With --check, a warning fails a map as an error does.");
+    const QCommandLineOption minRegion(
+        "min-region", "With --check, regions of fewer cells than N are pockets (default 10).", "N",
+        "10");
     const QCommandLineOption noClobber(
         "no-clobber", "Keep pictures that are already there; their maps count as skipped.");
     const QCommandLineOption dryRun("dry-run",
                                     "Write nothing; print the name of each picture that would be "
                                     "written.");
     parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
-                       recursive, quiet, info, json, noClobber, dryRun});
+                       recursive, quiet, info, json, check, strict, minRegion, noClobber, dryRun});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -166,8 +177,32 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.dryRun = parser.isSet(dryRun);
     options.types = parser.isSet(types);
     options.wholePalette = parser.isSet(wholePalette);
-    if (options.json && !options.info) {
-        return usageError("--json goes with --info.");
+    options.check = parser.isSet(check);
+    options.strict = parser.isSet(strict);
+    if (parser.isSet(minRegion) &&
+        !ParseCount(parser.value(minRegion), 1, std::numeric_limits<int>::max(),
+                    options.leastRegion)) {
+        return usageError(
+            QString("The least region must be a whole number of at least 1, not '%1'.")
+                .arg(Shown(parser.value(minRegion))));
+    }
+    if (options.json && !options.info && !options.check) {
+        return usageError("--json goes with --info or --check.");
+    }
+    if ((options.strict || parser.isSet(minRegion)) && !options.check) {
+        return usageError(
+            QString("%1 goes with --check.").arg(options.strict ? "--strict" : "--min-region"));
+    }
+    if (options.check && options.info) {
+        return usageError("--check and --info do not go together.");
+    }
+    if (options.check &&
+        (options.noClobber || options.dryRun || options.types || !options.outputFolder.empty())) {
+        return usageError(QString("%1 goes with an export, not with --check.")
+                              .arg(options.dryRun      ? "--dry-run"
+                                   : options.noClobber ? "--no-clobber"
+                                   : options.types     ? "--types"
+                                                       : "--output"));
     }
     if (options.wholePalette && !options.types) {
         return usageError("--whole-palette goes with --types.");

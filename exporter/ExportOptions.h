@@ -26,6 +26,10 @@ struct ExportOptions {
     bool json = false;
     bool noClobber = false;  // a picture already there is kept, and its map skipped
     bool dryRun = false;     // name each picture that would be written, and write none
+    // --check: each map's findings by the servers' rules instead of a picture.
+    bool check = false;
+    bool strict = false;   // with check, a warning fails the map as an error does
+    int leastRegion = 10;  // with check, regions smaller than this are pockets
 };
 
 // The file name suffix of the format, without its dot.

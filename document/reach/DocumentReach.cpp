@@ -1,0 +1,23 @@
+#include "DocumentReach.h"
+
+#include "MapDocument.h"
+
+namespace tessvale {
+
+DocumentReach::DocumentReach(MapDocument& document) : document_(document) {
+    document.addListener([this](const CellsChanged& change) { changed_ |= change.cells; });
+}
+
+const ReachAnalysis& DocumentReach::analysis() {
+    if (whole_) {
+        analysis_.analyse(document_);
+        whole_ = false;
+        changed_ = QRect();
+    } else if (!changed_.isEmpty()) {
+        analysis_.update(document_, changed_);
+        changed_ = QRect();
+    }
+    return analysis_;
+}
+
+}  // namespace tessvale
