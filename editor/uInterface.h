@@ -18,6 +18,7 @@ class QMenuBar;
 namespace tessvale {
 
 class CellTypesPanel;
+class CheckPanel;
 class ColorSwatch;
 class DropDownBox;
 class FileCommands;
@@ -54,6 +55,7 @@ public:
     // The window's parts.
     MapView& mapView() const { return *mapView_; }
     CellTypesPanel& cellTypesPanel() const { return *cellTypes_; }
+    CheckPanel& checkPanel() const { return *check_; }
     FileCommands& fileCommands() const { return *files_; }
 
     // Window and menu.
@@ -93,6 +95,7 @@ public:
     // The tool strip: a tool chosen, the cell-types view's toggle, its Paint type.
     void chooseTool(ToolKind kind);
     void toolCellTypesClick();
+    void toolCheckClick();
     void PaintTypeSelect();
 
     // The window's parts, named as their object names.
@@ -122,6 +125,9 @@ public:
     QAction* toolLine = nullptr;
     QAction* toolRectangle = nullptr;
     QAction* toolFill = nullptr;
+    QAction* toolReach = nullptr;
+    // The check list's toggle (K).
+    QAction* toolCheck = nullptr;
     // The cell-types view's toggle (T), its Paint type and its legend over the view.
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
@@ -169,6 +175,7 @@ private:
     bool centred_ = false;
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
+    std::unique_ptr<CheckPanel> check_;
     std::unique_ptr<FileCommands> files_;
 };
 

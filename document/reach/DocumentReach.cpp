@@ -9,9 +9,11 @@ DocumentReach::DocumentReach(MapDocument& document) : document_(document) {
 }
 
 const ReachAnalysis& DocumentReach::analysis() {
-    if (whole_) {
+    const std::uint8_t* states = document_.map().tiles.states();
+    if (whole_ || states != analysedStates_) {
         analysis_.analyse(document_);
         whole_ = false;
+        analysedStates_ = states;
         changed_ = QRect();
     } else if (!changed_.isEmpty()) {
         analysis_.update(document_, changed_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <cstdint>
 
 #include "ReachAnalysis.h"
 
@@ -26,6 +27,9 @@ private:
     const MapDocument& document_;
     ReachAnalysis analysis_;
     bool whole_ = true;
+    // The states the analysis was made from: a map swapped in has others, even before the
+    // window says it is new.
+    const std::uint8_t* analysedStates_ = nullptr;
     QRect changed_;  // picture columns and rows changed since the last look
 };
 

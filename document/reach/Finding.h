@@ -23,6 +23,8 @@ struct Finding {
     // For a pocket its region, for a corner contact both (indices into the region list).
     int region = -1, otherRegion = -1;
     std::string detail;
+
+    friend bool operator==(const Finding&, const Finding&) = default;
 };
 
 // As the batch check prints them: "unknown-type", "error", ...

@@ -210,8 +210,9 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    EXPECT_EQ(window->toolStrip->actions().mid(4), (QList<QAction*>{toggle, window->PaintType}))
-        << "at the end of the strip, the type after the toggle";
+    EXPECT_EQ(window->toolStrip->actions().mid(kToolCount),
+              (QList<QAction*>{toggle, window->toolCheck, window->PaintType}))
+        << "after the tools, the type last";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
     key(Qt::Key_T);
@@ -331,12 +332,14 @@ TEST_F(CellTypesViewTest, PanelTwoAndTheTooltipShowTheCellUnderThePointer) {
     // Cell 11 of the file, its last row's last: picture row 0.
     askToolTip(viewPointOf(11));
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(),
-              "Column 3, row 0\nType 0xC2200005: unknown\nHeights: 11.25, 11.5, -11, 1e+30");
+    EXPECT_EQ(
+        QToolTip::text(),
+        "Column 3, row 0 (x, y: 3, 2)\nType 0xC2200005: unknown\nHeights: 11.25, 11.5, -11, 1e+30");
     askToolTip(viewPointOf(5));
-    EXPECT_EQ(QToolTip::text(),
-              "Column 1, row 1\nType 5: not walkable, can be shot across (cliff, gap)\n"
-              "Heights: 5.25, 5.5, -5, 1e+30");
+    EXPECT_EQ(
+        QToolTip::text(),
+        "Column 1, row 1 (x, y: 1, 1)\nType 5: not walkable, can be shot across (cliff, gap)\n"
+        "Heights: 5.25, 5.5, -5, 1e+30");
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(viewSurface(), &leave);
