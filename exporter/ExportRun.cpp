@@ -142,7 +142,14 @@ int RunExport(const ExportOptions& options, const Console& console) {
             ++failed;
             print(console.err, result.error, true);
         }
-        if (!result.info.empty()) {
+        if (!result.info.empty() && options.check && !options.json) {
+            // A line a finding, each shown as a line for people.
+            for (std::size_t from = 0; from <= result.info.size();) {
+                const std::size_t end = std::min(result.info.find('\n', from), result.info.size());
+                print(console.out, result.info.substr(from, end - from), true);
+                from = end + 1;
+            }
+        } else if (!result.info.empty()) {
             print(console.out, result.info, !options.json);
         }
     };
