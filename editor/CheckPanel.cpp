@@ -159,3 +159,11 @@ void CheckPanel::showFinding(int row) {
 }
 
 }  // namespace tessvale
+
+namespace tessvale {
+
+QRegion CheckPanel::outlinedCells() const {
+    return outline_->cells();
+}
+
+}  // namespace tessvale

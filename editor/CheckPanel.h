@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 #include <vector>
 
 #include "Finding.h"
@@ -37,6 +38,8 @@ public:
     void refresh();
     // The list's row was clicked.
     void showFinding(int row);
+    // The cells outlined for the finding clicked (picture columns and rows).
+    QRegion outlinedCells() const;
 
 private:
     TfInterface& window_;
