@@ -39,22 +39,43 @@ public:
     struct Run {
         std::int32_t left = 0, right = 0;  // columns, right included
     };
-    const std::vector<Run>& runsOf(int row) const { return rows_[std::size_t(row)]; }
+    // The runs of a row, left to right.
+    struct RowRuns {
+        const Run* first;
+        std::size_t count;
+        const Run* begin() const { return first; }
+        const Run* end() const { return first + count; }
+        std::size_t size() const { return count; }
+        const Run& operator[](std::size_t i) const { return first[i]; }
+    };
+    RowRuns runsOf(int row) const {
+        const std::size_t at = firstRun_[std::size_t(row)];
+        return {runs_.data() + at, firstRun_[std::size_t(row) + 1] - at};
+    }
     // The region of each run of the row, in the order of runsOf.
     const std::int32_t* regionsOf(int row) const {
         return labels_.data() + firstRun_[std::size_t(row)];
     }
-    int height() const { return int(rows_.size()); }
+    int height() const { return height_; }
 
 private:
-    void readRuns(const PassableRows& cells, int row);
+    // Appends the runs of a row to runs.
+    static void readRuns(const PassableRows& cells, int row, std::vector<Run>& runs);
     void join(int mapHeight);
 
-    std::vector<std::vector<Run>> rows_;
-    std::vector<std::size_t> firstRun_;
-    std::vector<std::int32_t> labels_;  // by run, over all rows
-    std::vector<std::int32_t> parent_;  // the union-find's, by run
+    int height_ = 0;
+    std::vector<Run> runs_;              // every row's, top row first
+    std::vector<std::size_t> firstRun_;  // by row, and one past the last row
+    std::vector<std::int32_t> labels_;   // by run
+    std::vector<std::int32_t> parent_;   // the union-find's, by run
+    std::vector<Run> spare_;             // the runs being read again
     std::vector<Region> regions_;
+    // The regions as found, before they are sorted.
+    struct Found {
+        std::uint64_t cells;
+        std::int32_t left, right, top, bottom, anchorColumn;
+    };
+    std::vector<Found> found_;
 };
 
 }  // namespace tessvale
