@@ -13,7 +13,7 @@ _tessvale_export() {
             compopt -o filenames 2>/dev/null
             return
             ;;
-        -z | --zoom | -j | --jobs | --open-color | --barrier-color)
+        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --min-region)
             COMPREPLY=()
             return
             ;;
@@ -21,7 +21,8 @@ _tessvale_export() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
             --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
-            --no-clobber --dry-run -h --help --help-all -v --version' -- "$cur"))
+            --check --strict --min-region --no-clobber --dry-run -h --help --help-all
+            -v --version' -- "$cur"))
         return
     fi
     # Maps and the folders that hold them.
