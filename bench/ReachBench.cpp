@@ -122,7 +122,7 @@ void BM_WalkAcrossTheMap(benchmark::State& state) {
     const QPoint from(largest.anchor.x, PictureRowOf(largest.anchor.y, kSide));
     QPoint to;
     const auto& runs = analysis.labels().runsOf(largest.bounds.top());
-    const std::int32_t* labels = analysis.labels().regionsOf(largest.bounds.top());
+    const auto labels = analysis.labels().regionsOf(largest.bounds.top());
     for (std::size_t i = runs.size(); i-- > 0;) {
         if (labels[i] == 0) {
             to = QPoint(runs[i].right, largest.bounds.top());

@@ -53,7 +53,7 @@ void ReachOverlay::paint(QPainter& painter, int zoom, const QRect& exposed) cons
     const int lastColumn = exposed.right() / zoom;
     for (int row = firstRow; row <= lastRow; ++row) {
         const auto& runs = labels.runsOf(row);
-        const std::int32_t* regions = labels.regionsOf(row);
+        const auto regions = labels.regionsOf(row);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const int left = std::max(runs[i].left, firstColumn);
             const int right = std::min(runs[i].right, lastColumn);

@@ -251,7 +251,7 @@ std::vector<QRect> ReachAnalysis::regionCells(int region) const {
     const QRect bounds = regions()[std::size_t(region)].bounds;
     for (int row = bounds.top(); row <= bounds.bottom(); ++row) {
         const auto& runs = labels_.runsOf(row);
-        const std::int32_t* labels = labels_.regionsOf(row);
+        const auto labels = labels_.regionsOf(row);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (labels[i] == region) {
                 rects.push_back(QRect(runs[i].left, row, runs[i].right - runs[i].left + 1, 1));

@@ -39,11 +39,15 @@ void RegionLabels::label(const PassableRows& cells) {
         readRuns(cells, row, runs_);
     }
     firstRun_[std::size_t(height_)] = runs_.size();
-    join(height_);
+    bands_.resize(std::size_t((height_ + kBandRows - 1) / kBandRows));
+    for (int band = 0; band < int(bands_.size()); ++band) {
+        joinBand(band);
+    }
+    joinBands(height_);
 }
 
-// The runs of the rows before and after the band are kept as they are, and the band's are
-// read in between.
+// The runs of the rows before and after the changed ones are kept as they are, and the
+// changed rows' are read in between; only the bands holding them are joined again.
 void RegionLabels::relabel(const PassableRows& cells, int first, int last) {
     if (height_ != cells.height() || firstRun_.size() != std::size_t(height_) + 1) {
         label(cells);
@@ -73,11 +77,16 @@ void RegionLabels::relabel(const PassableRows& cells, int first, int last) {
         next += counts[std::size_t(row - first)];
     }
     const std::ptrdiff_t shift = std::ptrdiff_t(next) - std::ptrdiff_t(to);
-    for (int row = last + 1; row <= height_; ++row) {
-        firstRun_[std::size_t(row)] =
-            std::size_t(std::ptrdiff_t(firstRun_[std::size_t(row)]) + shift);
+    if (shift != 0) {
+        for (int row = last + 1; row <= height_; ++row) {
+            firstRun_[std::size_t(row)] =
+                std::size_t(std::ptrdiff_t(firstRun_[std::size_t(row)]) + shift);
+        }
     }
-    join(height_);
+    for (int band = first / kBandRows; band <= last / kBandRows; ++band) {
+        joinBand(band);
+    }
+    joinBands(height_);
 }
 
 void RegionLabels::readRuns(const PassableRows& cells, int row, std::vector<Run>& runs) {
@@ -89,81 +98,156 @@ void RegionLabels::readRuns(const PassableRows& cells, int row, std::vector<Run>
     });
 }
 
-void RegionLabels::join(int mapHeight) {
-    const std::size_t total = runs_.size();
-    parent_.resize(total);
-    std::iota(parent_.begin(), parent_.end(), 0);
-    // Runs of two rows that share a column are joined: both lists are in column order.
-    for (int r = 1; r < height_; ++r) {
-        std::size_t i = firstRun_[std::size_t(r) - 1], j = firstRun_[std::size_t(r)];
-        const std::size_t aboveEnd = j, hereEnd = firstRun_[std::size_t(r) + 1];
-        while (i < aboveEnd && j < hereEnd) {
-            const Run& above = runs_[i];
-            const Run& here = runs_[j];
-            if (above.right >= here.left && here.right >= above.left) {
-                Unite(parent_, std::int32_t(i), std::int32_t(j));
-            }
-            if (above.right < here.right) {
-                ++i;
-            } else {
-                ++j;
-            }
+// Runs of two rows that share a column are joined; both rows' runs are in column order. a and
+// b: the indices the union-find knows the runs by.
+template <class AboveIndex, class HereIndex, class Unite>
+static void JoinRows(const RegionLabels::Run* above, std::size_t aboveCount,
+                     const RegionLabels::Run* here, std::size_t hereCount, AboveIndex aIndex,
+                     HereIndex bIndex, Unite unite) {
+    std::size_t i = 0, j = 0;
+    while (i < aboveCount && j < hereCount) {
+        if (above[i].right >= here[j].left && here[j].right >= above[i].left) {
+            unite(aIndex(i), bIndex(j));
+        }
+        if (above[i].right < here[j].right) {
+            ++i;
+        } else {
+            ++j;
         }
     }
-    // A run's parent always comes before it, and the root of a region is its first run, so
+}
+
+void RegionLabels::joinBand(int band) {
+    Band& into = bands_[std::size_t(band)];
+    const int top = band * kBandRows, bottom = std::min(top + kBandRows, height_) - 1;
+    const std::size_t base = firstRun_[std::size_t(top)];
+    const std::size_t count = firstRun_[std::size_t(bottom) + 1] - base;
+    parent_.resize(count);
+    std::iota(parent_.begin(), parent_.end(), 0);
+    const auto local = [base](std::size_t run) { return std::int32_t(run - base); };
+    for (int r = top + 1; r <= bottom; ++r) {
+        const std::size_t a = firstRun_[std::size_t(r) - 1], b = firstRun_[std::size_t(r)];
+        JoinRows(
+            runs_.data() + a, b - a, runs_.data() + b, firstRun_[std::size_t(r) + 1] - b,
+            [&](std::size_t i) { return local(a + i); },
+            [&](std::size_t j) { return local(b + j); },
+            [&](std::int32_t x, std::int32_t y) { Unite(parent_, x, y); });
+    }
+    // A run's parent always comes before it, and the root of a piece is its first run, so
     // one pass in run order labels every run from its parent's label.
-    labels_.resize(total);
-    found_.clear();
-    for (int r = 0; r < height_; ++r) {
+    into.pieceOfRun.resize(count);
+    into.pieces.clear();
+    for (int r = top; r <= bottom; ++r) {
         for (std::size_t run = firstRun_[std::size_t(r)], end = firstRun_[std::size_t(r) + 1];
              run < end; ++run) {
             const Run& cells = runs_[run];
-            const std::int32_t parent = parent_[run];
-            std::int32_t region;
-            if (parent == std::int32_t(run)) {
-                region = std::int32_t(found_.size());
-                found_.push_back({0, cells.left, cells.right, r, r, cells.left});
+            const std::int32_t k = local(run);
+            const std::int32_t parent = parent_[std::size_t(k)];
+            std::int32_t piece;
+            if (parent == k) {
+                piece = std::int32_t(into.pieces.size());
+                into.pieces.push_back({0, cells.left, cells.right, r, r, cells.left});
             } else {
-                region = labels_[std::size_t(parent)];
+                piece = into.pieceOfRun[std::size_t(parent)];
             }
-            labels_[run] = region;
-            Found& into = found_[std::size_t(region)];
-            into.cells += std::uint64_t(cells.right - cells.left + 1);
-            into.left = std::min(into.left, cells.left);
-            into.right = std::max(into.right, cells.right);
-            // Rows go down the picture, so the last row met is the lowest servers' y, and its
-            // first run the smallest x there.
-            if (into.bottom != r) {
-                into.bottom = r;
-                into.anchorColumn = cells.left;
+            into.pieceOfRun[std::size_t(k)] = piece;
+            Piece& p = into.pieces[std::size_t(piece)];
+            p.cells += std::uint64_t(cells.right - cells.left + 1);
+            p.left = std::min(p.left, cells.left);
+            p.right = std::max(p.right, cells.right);
+            // Rows go down the picture, so the last row met is the lowest servers' y, and
+            // its first run the smallest x there.
+            if (p.bottom != r) {
+                p.bottom = r;
+                p.anchorColumn = cells.left;
             }
         }
     }
-    std::vector<std::int32_t> order(found_.size());
+}
+
+void RegionLabels::joinBands(int mapHeight) {
+    firstPiece_.resize(bands_.size() + 1);
+    std::int32_t pieces = 0;
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        firstPiece_[b] = pieces;
+        pieces += std::int32_t(bands_[b].pieces.size());
+    }
+    firstPiece_[bands_.size()] = pieces;
+    parent_.resize(std::size_t(pieces));
+    std::iota(parent_.begin(), parent_.end(), 0);
+    // Across each band's last row and the next band's first.
+    for (std::size_t b = 1; b < bands_.size(); ++b) {
+        const int r = int(b) * kBandRows;
+        const std::size_t a = firstRun_[std::size_t(r) - 1], c = firstRun_[std::size_t(r)];
+        const Band& upper = bands_[b - 1];
+        const Band& lower = bands_[b];
+        const std::size_t upperBase = firstRun_[std::size_t(r - kBandRows)];
+        JoinRows(
+            runs_.data() + a, c - a, runs_.data() + c, firstRun_[std::size_t(r) + 1] - c,
+            [&](std::size_t i) { return firstPiece_[b - 1] + upper.pieceOfRun[a + i - upperBase]; },
+            [&](std::size_t j) { return firstPiece_[b] + lower.pieceOfRun[j]; },
+            [&](std::int32_t x, std::int32_t y) { Unite(parent_, x, y); });
+    }
+    // Pieces in order, as runs were within a band: a parent comes first.
+    regionOf_.resize(std::size_t(pieces));
+    std::vector<Piece> found;
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        for (std::size_t k = 0; k < bands_[b].pieces.size(); ++k) {
+            const std::int32_t piece = firstPiece_[b] + std::int32_t(k);
+            const std::int32_t parent = parent_[std::size_t(piece)];
+            const Piece& p = bands_[b].pieces[k];
+            if (parent == piece) {
+                regionOf_[std::size_t(piece)] = std::int32_t(found.size());
+                found.push_back(p);
+                continue;
+            }
+            const std::int32_t region = regionOf_[std::size_t(parent)];
+            regionOf_[std::size_t(piece)] = region;
+            Piece& into = found[std::size_t(region)];
+            into.cells += p.cells;
+            into.left = std::min(into.left, p.left);
+            into.right = std::max(into.right, p.right);
+            into.top = std::min(into.top, p.top);
+            if (p.bottom > into.bottom ||
+                (p.bottom == into.bottom && p.anchorColumn < into.anchorColumn)) {
+                into.bottom = p.bottom;
+                into.anchorColumn = p.anchorColumn;
+            }
+        }
+    }
+    std::vector<std::int32_t> order(found.size());
     std::iota(order.begin(), order.end(), 0);
-    const auto anchorOf = [&](const Found& f) {
+    const auto anchorOf = [&](const Piece& f) {
         return ServerCellOf(f.anchorColumn, f.bottom, mapHeight);
     };
     std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        const Found& fa = found_[std::size_t(a)];
-        const Found& fb = found_[std::size_t(b)];
+        const Piece& fa = found[std::size_t(a)];
+        const Piece& fb = found[std::size_t(b)];
         if (fa.cells != fb.cells) {
             return fa.cells > fb.cells;
         }
         const ServerCell ca = anchorOf(fa), cb = anchorOf(fb);
         return std::tie(ca.y, ca.x) < std::tie(cb.y, cb.x);
     });
-    std::vector<std::int32_t> rank(found_.size());
-    regions_.resize(found_.size());
+    std::vector<std::int32_t> rank(found.size());
+    regions_.resize(found.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const Found& f = found_[std::size_t(order[k])];
+        const Piece& f = found[std::size_t(order[k])];
         rank[std::size_t(order[k])] = std::int32_t(k);
         regions_[k] = {f.cells, anchorOf(f),
                        QRect(QPoint(f.left, f.top), QPoint(f.right, f.bottom))};
     }
-    for (std::int32_t& label : labels_) {
-        label = rank[std::size_t(label)];
+    for (std::int32_t& region : regionOf_) {
+        region = rank[std::size_t(region)];
     }
+}
+
+RegionLabels::RowRegions RegionLabels::regionsOf(int row) const {
+    const int band = row / kBandRows;
+    const std::size_t inBand =
+        firstRun_[std::size_t(row)] - firstRun_[std::size_t(band * kBandRows)];
+    return {bands_[std::size_t(band)].pieceOfRun.data() + inBand,
+            regionOf_.data() + firstPiece_[std::size_t(band)]};
 }
 
 int RegionLabels::regionAt(QPoint cell) const {
@@ -176,7 +260,7 @@ int RegionLabels::regionAt(QPoint cell) const {
     if (at == runs.end() || at->left > cell.x()) {
         return -1;
     }
-    return labels_[firstRun_[std::size_t(cell.y())] + std::size_t(at - runs.begin())];
+    return regionsOf(cell.y())[std::size_t(at - runs.begin())];
 }
 
 }  // namespace tessvale
