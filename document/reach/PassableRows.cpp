@@ -65,12 +65,19 @@ void ClassifyRow(const std::uint8_t* states, int width, const ClassBits& out) {
     }
 }
 
-std::uint32_t CountRow(const std::uint64_t* bits, int words) {
-    std::uint32_t count = 0;
+PassableRows::Marked CountRow(const std::uint64_t* bits, int words) {
+    PassableRows::Marked marked;
     for (int k = 0; k < words; ++k) {
-        count += std::uint32_t(bitrows::CountBits(bits[k]));
+        if (bits[k] == 0) {
+            continue;
+        }
+        if (marked.count == 0) {
+            marked.first = k * 64 + std::countr_zero(bits[k]);
+        }
+        marked.last = k * 64 + 63 - std::countl_zero(bits[k]);
+        marked.count += std::uint32_t(bitrows::CountBits(bits[k]));
     }
-    return count;
+    return marked;
 }
 
 }  // namespace

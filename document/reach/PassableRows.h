@@ -32,9 +32,13 @@ public:
     bool isPassable(QPoint cell) const {
         return (passable(cell.y())[cell.x() / 64] >> (cell.x() % 64) & 1) != 0;
     }
-    // How many cells of each kind the row holds.
+    // How many cells of each kind the row holds, and the first and last column of them.
+    struct Marked {
+        std::uint32_t count = 0;
+        std::int32_t first = 0, last = -1;
+    };
     struct Counts {
-        std::uint32_t unknown = 0, upper = 0, edge = 0;
+        Marked unknown, upper, edge;
     };
     const Counts& counts(int row) const { return counts_[std::size_t(row)]; }
 

@@ -105,7 +105,6 @@ void ReachAnalysis::makeFindings() {
     findings_.clear();
     const int width = cells_.width(), height = cells_.height();
     addMarkedFinding(FindingKind::UnknownType, FindingLevel::Error, &PassableRows::Counts::unknown,
-                     &PassableRows::unknown,
                      "of an unknown type (lowest byte not 0-6): servers block them and warn");
     if (width > kLargestServerMapSide || height > kLargestServerMapSide) {
         Finding large = MakeFinding(FindingKind::TooLarge, FindingLevel::Error,
@@ -168,11 +167,9 @@ void ReachAnalysis::makeFindings() {
         findings_.push_back(std::move(finding));
     }
     addMarkedFinding(FindingKind::UpperBytes, FindingLevel::Warning, &PassableRows::Counts::upper,
-                     &PassableRows::upper,
                      "whose type has upper bytes set: servers disagree on them, the lowest byte "
                      "decides here");
     addMarkedFinding(FindingKind::ClosedEdge, FindingLevel::Note, &PassableRows::Counts::edge,
-                     &PassableRows::closedEdge,
                      "walkable-looking on the last column or row: players cannot stand there");
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
         if (a.level != b.level) {
@@ -187,45 +184,26 @@ void ReachAnalysis::makeFindings() {
 
 // One finding for all the cells of a kind that PassableRows marks, if there are any.
 void ReachAnalysis::addMarkedFinding(FindingKind kind, FindingLevel level,
-                                     std::uint32_t PassableRows::Counts::*count,
-                                     const std::uint64_t* (PassableRows::*bits)(int) const,
+                                     PassableRows::Marked PassableRows::Counts::*count,
                                      const char* what) {
-    const int height = cells_.height(), words = cells_.words();
+    const int height = cells_.height();
     std::uint64_t total = 0;
-    int top = -1, bottom = -1;
+    int top = -1, bottom = -1, left = cells_.width(), right = -1;
     for (int row = 0; row < height; ++row) {
-        const std::uint32_t n = cells_.counts(row).*count;
-        if (n != 0) {
-            total += n;
+        const PassableRows::Marked& marked = cells_.counts(row).*count;
+        if (marked.count != 0) {
+            total += marked.count;
             top = top < 0 ? row : top;
             bottom = row;
+            left = std::min(left, int(marked.first));
+            right = std::max(right, int(marked.last));
         }
     }
     if (total == 0) {
         return;
     }
-    int left = cells_.width(), right = -1;
-    for (int row = top; row <= bottom; ++row) {
-        if (cells_.counts(row).*count == 0) {
-            continue;
-        }
-        const std::uint64_t* marked = (cells_.*bits)(row);
-        for (int k = 0; k < words; ++k) {
-            if (marked[k] != 0) {
-                left = std::min(left, k * 64 + std::countr_zero(marked[k]));
-                right = std::max(right, k * 64 + 63 - std::countl_zero(marked[k]));
-            }
-        }
-    }
     // The lowest row of the picture holds the smallest servers' y.
-    const std::uint64_t* lowest = (cells_.*bits)(bottom);
-    int first = 0;
-    for (int k = 0; k < words; ++k) {
-        if (lowest[k] != 0) {
-            first = k * 64 + std::countr_zero(lowest[k]);
-            break;
-        }
-    }
+    const int first = (cells_.counts(bottom).*count).first;
     Finding finding = MakeFinding(kind, level, total, ServerCellOf(first, bottom, height),
                                   QRect(QPoint(left, top), QPoint(right, bottom)));
     finding.detail = std::to_string(total) + (total == 1 ? " cell " : " cells ") + what;

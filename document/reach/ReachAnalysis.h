@@ -50,8 +50,7 @@ private:
     void readCorners(int row);
     void makeFindings();
     void addMarkedFinding(FindingKind kind, FindingLevel level,
-                          std::uint32_t PassableRows::Counts::*count,
-                          const std::uint64_t* (PassableRows::*bits)(int) const, const char* what);
+                          PassableRows::Marked PassableRows::Counts::*count, const char* what);
     std::vector<QRect> markedCells(const std::uint64_t* (PassableRows::*bits)(int) const,
                                    const QRect& within) const;
 
