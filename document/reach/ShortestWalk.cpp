@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <queue>
 
 #include "PassableRows.h"
 #include "ServerRules.h"
@@ -19,19 +18,9 @@ int OctileDistance(int dx, int dy) {
            (kDiagonalStepCost - kStraightStepCost) * std::min(dx, dy);
 }
 
-struct Open {
-    std::uint32_t estimate;  // cost so far and the distance left
-    std::uint32_t cost;
-    std::uint32_t cell;
-    // The queue's top is the smallest estimate; of those, the largest cost, which is nearest
-    // the goal.
-    bool operator<(const Open& other) const {
-        if (estimate != other.estimate) {
-            return estimate > other.estimate;
-        }
-        return cost < other.cost;
-    }
-};
+// An estimate never grows by more than twice the dearest step from a cell to the next, so
+// the ring needs one bucket more than that.
+constexpr std::uint32_t kRing = 2 * kDiagonalStepCost + 1;
 
 }  // namespace
 
@@ -60,15 +49,34 @@ std::optional<Walk> ShortestWalk::find(const PassableRows& cells, QPoint from, Q
         return column >= 0 && row >= 0 && column < width && row < height &&
                cells.isPassable(QPoint(column, row));
     };
-    std::priority_queue<Open> open;
+    buckets_.resize(kRing);
+    for (auto& bucket : buckets_) {
+        bucket.clear();
+    }
     const std::uint32_t start = indexOf(from.x(), from.y()), goal = indexOf(to.x(), to.y());
     cost_[start] = 0;
     touched_.push_back(start);
-    open.push({std::uint32_t(OctileDistance(to.x() - from.x(), to.y() - from.y())), 0, start});
+    std::uint32_t estimate = std::uint32_t(OctileDistance(to.x() - from.x(), to.y() - from.y()));
+    buckets_[estimate % kRing].push_back({start, 0});
+    std::size_t queued = 1;
     bool found = false;
-    while (!open.empty()) {
-        const Open next = open.top();
-        open.pop();
+    const std::uint64_t* rows = cells.passable(0);
+    const std::size_t words = std::size_t(cells.words());
+    // Outside the map nothing is passable.
+    const auto open = [&](int column, int row) {
+        return column >= 0 && row >= 0 && column < width && row < height &&
+               (rows[std::size_t(row) * words + std::size_t(column) / 64] >> (column % 64) & 1) !=
+                   0;
+    };
+    while (queued > 0 && !found) {
+        std::vector<Queued>& bucket = buckets_[estimate % kRing];
+        if (bucket.empty()) {
+            ++estimate;
+            continue;
+        }
+        const Queued next = bucket.back();
+        bucket.pop_back();
+        --queued;
         if (next.cost != cost_[next.cell]) {
             continue;  // a cheaper way came after this one was queued
         }
@@ -78,28 +86,49 @@ std::optional<Walk> ShortestWalk::find(const PassableRows& cells, QPoint from, Q
         }
         const int column = int(next.cell % std::uint32_t(width));
         const int row = int(next.cell / std::uint32_t(width));
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dy == 0) || !passable(column + dx, row + dy)) {
-                    continue;
-                }
-                const bool diagonal = dx != 0 && dy != 0;
-                if (diagonal && (!passable(column + dx, row) || !passable(column, row + dy))) {
-                    continue;
-                }
-                const std::uint32_t cell = indexOf(column + dx, row + dy);
-                const std::uint32_t cost =
-                    next.cost + std::uint32_t(diagonal ? kDiagonalStepCost : kStraightStepCost);
-                if (cost >= cost_[cell]) {
-                    continue;
-                }
-                if (cost_[cell] == kUnseen) {
-                    touched_.push_back(cell);
-                }
-                cost_[cell] = cost;
-                const int left = OctileDistance(to.x() - column - dx, to.y() - row - dy);
-                open.push({cost + std::uint32_t(left), cost, cell});
+        // The four sides first: a diagonal needs both of its sides open.
+        const bool side[4] = {open(column - 1, row), open(column + 1, row), open(column, row - 1),
+                              open(column, row + 1)};
+        const auto visit = [&](int dx, int dy, std::uint32_t step) {
+            const std::uint32_t cell = indexOf(column + dx, row + dy);
+            const std::uint32_t cost = next.cost + step;
+            if (cost >= cost_[cell]) {
+                return;
             }
+            if (cost_[cell] == kUnseen) {
+                touched_.push_back(cell);
+            }
+            cost_[cell] = cost;
+            const std::uint32_t to_go =
+                std::uint32_t(OctileDistance(to.x() - column - dx, to.y() - row - dy));
+            buckets_[(cost + to_go) % kRing].push_back({cell, cost});
+            ++queued;
+        };
+        constexpr auto straight = std::uint32_t(kStraightStepCost);
+        constexpr auto diagonal = std::uint32_t(kDiagonalStepCost);
+        if (side[0]) {
+            visit(-1, 0, straight);
+        }
+        if (side[1]) {
+            visit(1, 0, straight);
+        }
+        if (side[2]) {
+            visit(0, -1, straight);
+        }
+        if (side[3]) {
+            visit(0, 1, straight);
+        }
+        if (side[0] && side[2] && open(column - 1, row - 1)) {
+            visit(-1, -1, diagonal);
+        }
+        if (side[1] && side[2] && open(column + 1, row - 1)) {
+            visit(1, -1, diagonal);
+        }
+        if (side[0] && side[3] && open(column - 1, row + 1)) {
+            visit(-1, 1, diagonal);
+        }
+        if (side[1] && side[3] && open(column + 1, row + 1)) {
+            visit(1, 1, diagonal);
         }
     }
     if (!found) {

@@ -19,16 +19,24 @@ struct Walk {
 
 // The cheapest walk between two passable cells by the servers' rules: eight directions, a
 // diagonal only where both cells beside it are passable, 10 a straight step and 14 a
-// diagonal. An A* search with the octile distance, which never overestimates those costs.
-// The buffers stay between searches, so a search clears only what the one before it touched.
+// diagonal. An A* search with the octile distance, which never overestimates those costs and
+// never drops by more than a step's cost from a cell to the next: so the estimates taken from
+// the queue never go down, and the queue is a ring of buckets, one an estimate, each taken
+// last in, first out (the deepest cells first, which is the way to the goal). The buffers stay
+// between searches, so a search clears only what the one before it touched.
 class ShortestWalk {
 public:
     // None where there is no walk, or either cell is not passable.
     std::optional<Walk> find(const PassableRows& cells, QPoint from, QPoint to);
 
 private:
+    struct Queued {
+        std::uint32_t cell;
+        std::uint32_t cost;
+    };
     std::vector<std::uint32_t> cost_;     // by cell; kUnseen where not reached
     std::vector<std::uint32_t> touched_;  // the cells whose cost was set
+    std::vector<std::vector<Queued>> buckets_;
 };
 
 }  // namespace tessvale

@@ -31,7 +31,8 @@ void ReachTool::refresh() {
     const ReachAnalysis& analysis = reach_.analysis();
     region_ = origin_ ? analysis.labels().regionAt(*origin_) : -1;
     walk_.reset();
-    if (origin_ && target_) {
+    // Cells of two regions have no walk between them: no search needs to say so.
+    if (origin_ && target_ && region_ >= 0 && analysis.labels().regionAt(*target_) == region_) {
         walk_ = search_.find(analysis.cells(), *origin_, *target_);
     }
 }
