@@ -14,55 +14,45 @@
 namespace tessvale {
 namespace {
 
-// Bits of a row's states by class alone: walkable classes, the unknown class (whose byte the
-// cell itself tells), and types with upper bytes.
-struct ClassBits {
-    std::uint64_t* walkable;
-    std::uint64_t* unknownClass;
-    std::uint64_t* upper;
+// The bits of 64 states (fewer at the row's end) by class alone: walkable classes (0, 2, 3,
+// 4 and 6: an even class, or 3), the unknown class (whose byte the cell itself tells), and
+// types with upper bytes.
+struct ClassWords {
+    std::uint64_t walkable = 0, unknownClass = 0, upper = 0;
 };
 
-void Set(std::uint64_t* bits, int column) {
-    bits[column / 64] |= std::uint64_t(1) << (column % 64);
-}
-
-void MarkRun(const ClassBits& out, int column, std::uint32_t walkable, std::uint32_t unknown,
-             std::uint32_t upper) {
-    const int word = column / 64, shift = column % 64;
-    out.walkable[word] |= std::uint64_t(walkable) << shift;
-    out.unknownClass[word] |= std::uint64_t(unknown) << shift;
-    out.upper[word] |= std::uint64_t(upper) << shift;
-}
-
-// Walkable: class 0, 2, 3, 4 or 6, that is an even class or 3.
-void ClassifyRow(const std::uint8_t* states, int width, const ClassBits& out) {
+ClassWords ClassifyWord(const std::uint8_t* states, int count) {
+    ClassWords words;
     int c = 0;
 #if TESSVALE_SSE2
-    const __m128i classMask = _mm_set1_epi8(7), one = _mm_set1_epi8(1), three = _mm_set1_epi8(3),
-                  seven = _mm_set1_epi8(7);
-    for (; c + 16 <= width; c += 16) {
+    const __m128i classMask = _mm_set1_epi8(7), one = _mm_set1_epi8(1), three = _mm_set1_epi8(3);
+    for (; c + 16 <= count; c += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + c));
         const __m128i cls = _mm_and_si128(v, classMask);
         const auto odd = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, one), one)));
         const auto isThree = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cls, three)));
-        const auto isSeven = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cls, seven)));
+        const auto isSeven = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cls, classMask)));
         const auto isOne = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cls, one)));
         const auto fits = unsigned(_mm_movemask_epi8(v));
-        MarkRun(out, c, (~odd | isThree) & 0xFFFF, isSeven, ~(fits | isOne) & 0xFFFF);
+        words.walkable |= std::uint64_t((~odd | isThree) & 0xFFFF) << c;
+        words.unknownClass |= std::uint64_t(isSeven) << c;
+        words.upper |= std::uint64_t(~(fits | isOne) & 0xFFFF) << c;
     }
 #endif
-    for (; c < width; ++c) {
+    for (; c < count; ++c) {
         const std::uint8_t state = states[c];
         const std::uint8_t cls = StateClass(state);
+        const std::uint64_t bit = std::uint64_t(1) << c;
         if (cls == kUnknownCellClass) {
-            Set(out.unknownClass, c);
+            words.unknownClass |= bit;
         } else if (CellClassIsWalkable(cls)) {
-            Set(out.walkable, c);
+            words.walkable |= bit;
         }
         if (TypeHasUpperBytes(state)) {
-            Set(out.upper, c);
+            words.upper |= bit;
         }
     }
+    return words;
 }
 
 PassableRows::Marked CountRow(const std::uint64_t* bits, int words) {
@@ -110,20 +100,15 @@ void PassableRows::readRow(const StateRows& states, const std::uint8_t* fileCell
     std::uint64_t* unknown = unknown_.data() + at;
     std::uint64_t* upper = upper_.data() + at;
     std::uint64_t* edge = edge_.data() + at;
-    std::fill_n(passable, words_, 0);
-    std::fill_n(unknown, words_, 0);
-    std::fill_n(upper, words_, 0);
-    std::fill_n(edge, words_, 0);
     const std::uint8_t* rowStates = states.row(row);
     // The unknown class is gathered in unknown first, then sorted out cell by cell: its byte
     // may be walkable after all, and only the file knows it.
-    ClassifyRow(rowStates, width_, {passable, unknown, upper});
-    // A vector step may have marked columns past the width; a row ends where the map does.
-    if (width_ % 64 != 0) {
-        const std::uint64_t keep = (std::uint64_t(1) << (width_ % 64)) - 1;
-        passable[words_ - 1] &= keep;
-        unknown[words_ - 1] &= keep;
-        upper[words_ - 1] &= keep;
+    for (int k = 0; k < words_; ++k) {
+        const ClassWords word = ClassifyWord(rowStates + k * 64, std::min(64, width_ - k * 64));
+        passable[k] = word.walkable;
+        unknown[k] = word.unknownClass;
+        upper[k] = word.upper;
+        edge[k] = 0;
     }
     const int fileRow = height_ - 1 - row;
     for (int k = 0; k < words_; ++k) {

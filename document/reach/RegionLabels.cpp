@@ -89,13 +89,35 @@ void RegionLabels::relabel(const PassableRows& cells, int first, int last) {
     joinBands(height_);
 }
 
+// A word at a time: a run starts at a set bit after a clear one and ends before the next
+// clear bit, which may be words later.
 void RegionLabels::readRuns(const PassableRows& cells, int row, std::vector<Run>& runs) {
-    if (cells.width() <= 0) {
-        return;
+    const std::uint64_t* bits = cells.passable(row);
+    const int words = cells.words();
+    int start = -1;  // the column of the run under way
+    for (int k = 0; k < words; ++k) {
+        std::uint64_t word = bits[k];
+        for (;;) {
+            if (start < 0) {
+                if (word == 0) {
+                    break;
+                }
+                start = k * 64 + std::countr_zero(word);
+                word |= (std::uint64_t(1) << std::countr_zero(word)) - 1;
+            }
+            const std::uint64_t clear = ~word;
+            if (clear == 0) {
+                break;  // on into the next word
+            }
+            const int end = std::countr_zero(clear);
+            runs.push_back({start, k * 64 + end - 1});
+            start = -1;
+            word &= end == 63 ? 0 : ~std::uint64_t(0) << (end + 1);
+        }
     }
-    bitrows::ForEachRun(cells.passable(row), 0, cells.width() - 1, [&](int column, int length) {
-        runs.push_back({column, column + length - 1});
-    });
+    if (start >= 0) {
+        runs.push_back({start, words * 64 - 1});
+    }
 }
 
 // Runs of two rows that share a column are joined; both rows' runs are in column order. a and
