@@ -10,6 +10,9 @@
 #if TESSVALE_SSE2
 #include <emmintrin.h>
 #endif
+#if TESSVALE_AVX2
+#include <immintrin.h>
+#endif
 
 namespace tessvale {
 namespace {
@@ -53,6 +56,70 @@ ClassWords ClassifyWord(const std::uint8_t* states, int count) {
         }
     }
     return words;
+}
+
+// A row's words by class: the portable way (with SSE2 where it is compiled in), and with AVX2
+// where the processor has it, 32 cells a step.
+using ClassifyRowFunction = void (*)(const std::uint8_t* states, int width, std::uint64_t* walkable,
+                                     std::uint64_t* unknownClass, std::uint64_t* upper);
+
+void ClassifyRowPortable(const std::uint8_t* states, int width, std::uint64_t* walkable,
+                         std::uint64_t* unknownClass, std::uint64_t* upper) {
+    for (int k = 0; k * 64 < width; ++k) {
+        const ClassWords word = ClassifyWord(states + k * 64, std::min(64, width - k * 64));
+        walkable[k] = word.walkable;
+        unknownClass[k] = word.unknownClass;
+        upper[k] = word.upper;
+    }
+}
+
+#if TESSVALE_AVX2
+__attribute__((target("avx2"))) inline std::uint32_t Lanes(__m256i mask) {
+    return std::uint32_t(_mm256_movemask_epi8(mask));
+}
+
+__attribute__((target("avx2"))) void ClassifyRowAvx2(const std::uint8_t* states, int width,
+                                                     std::uint64_t* walkable,
+                                                     std::uint64_t* unknownClass,
+                                                     std::uint64_t* upper) {
+    const __m256i classMask = _mm256_set1_epi8(7), one = _mm256_set1_epi8(1),
+                  three = _mm256_set1_epi8(3);
+    int k = 0;
+    for (; (k + 1) * 64 <= width; ++k) {
+        std::uint64_t words[3] = {};
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + k * 64 + half * 32));
+            const __m256i cls = _mm256_and_si256(v, classMask);
+            const std::uint32_t odd = Lanes(_mm256_cmpeq_epi8(_mm256_and_si256(v, one), one));
+            const std::uint32_t isThree = Lanes(_mm256_cmpeq_epi8(cls, three));
+            const std::uint32_t isSeven = Lanes(_mm256_cmpeq_epi8(cls, classMask));
+            const std::uint32_t isOne = Lanes(_mm256_cmpeq_epi8(cls, one));
+            const std::uint32_t fits = Lanes(v);
+            words[0] |= std::uint64_t(~odd | isThree) << (half * 32);
+            words[1] |= std::uint64_t(isSeven) << (half * 32);
+            words[2] |= std::uint64_t(~(fits | isOne)) << (half * 32);
+        }
+        walkable[k] = words[0];
+        unknownClass[k] = words[1];
+        upper[k] = words[2];
+    }
+    if (k * 64 < width) {
+        const ClassWords word = ClassifyWord(states + k * 64, width - k * 64);
+        walkable[k] = word.walkable;
+        unknownClass[k] = word.unknownClass;
+        upper[k] = word.upper;
+    }
+}
+#endif
+
+ClassifyRowFunction ChooseClassifyRow() {
+#if TESSVALE_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        return ClassifyRowAvx2;
+    }
+#endif
+    return ClassifyRowPortable;
 }
 
 PassableRows::Marked CountRow(const std::uint64_t* bits, int words) {
@@ -103,13 +170,9 @@ void PassableRows::readRow(const StateRows& states, const std::uint8_t* fileCell
     const std::uint8_t* rowStates = states.row(row);
     // The unknown class is gathered in unknown first, then sorted out cell by cell: its byte
     // may be walkable after all, and only the file knows it.
-    for (int k = 0; k < words_; ++k) {
-        const ClassWords word = ClassifyWord(rowStates + k * 64, std::min(64, width_ - k * 64));
-        passable[k] = word.walkable;
-        unknown[k] = word.unknownClass;
-        upper[k] = word.upper;
-        edge[k] = 0;
-    }
+    static const ClassifyRowFunction classify = ChooseClassifyRow();
+    classify(rowStates, width_, passable, unknown, upper);
+    std::fill_n(edge, words_, 0);
     const int fileRow = height_ - 1 - row;
     for (int k = 0; k < words_; ++k) {
         for (std::uint64_t bits = unknown[k]; bits != 0; bits &= bits - 1) {
@@ -127,6 +190,10 @@ void PassableRows::readRow(const StateRows& states, const std::uint8_t* fileCell
                 unknown[k] &= ~(std::uint64_t(1) << (c % 64));
             }
         }
+    }
+    if (width_ == 0) {
+        counts_[std::size_t(row)] = {};
+        return;
     }
     // The servers close the last column and the top row of the picture.
     const int lastWord = (width_ - 1) / 64;

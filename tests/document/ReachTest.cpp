@@ -137,6 +137,21 @@ TEST(ReachFindingsTest, TooLargeIsAnErrorAndErrorsComeFirst) {
     EXPECT_FALSE(Analyse(map).hasLevel(FindingLevel::Error));
 }
 
+// A map may have no columns or no rows: nothing is passable, and only its size is found.
+TEST(ReachFindingsTest, MapsWithoutCells) {
+    for (const auto& [width, height] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 600}}) {
+        TTessvaleMap map;
+        map.width = width;
+        map.height = height;
+        map.tiles = TTileset(width, height);
+        const ReachAnalysis analysis = Analyse(map);
+        EXPECT_TRUE(analysis.regions().empty());
+        EXPECT_EQ(analysis.findings().size(), height > 512 ? 1u : 0u);
+        ShortestWalk search;
+        EXPECT_FALSE(search.find(analysis.cells(), QPoint(0, 0), QPoint(0, 1)));
+    }
+}
+
 // Corner contacts are two regions; a diagonal with one side open is one region.
 TEST(ReachRegionsTest, TheDiagonalRule) {
     const TTessvaleMap corner = MapOf({"#####", "#.###", "##.##", "#####"});
