@@ -453,10 +453,10 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
         EXPECT_LT(strip->geometry().right(), window->WarningLabel->geometry().left());
         EXPECT_TRUE(window->toolPanel->rect().contains(strip->geometry()));
     };
-    // Room at the first size for the painting tools and the cell-types toggle; the buttons
-    // after them may already be behind the overflow button.
+    // Room at the first size for every tool's button; the toggles and the Paint type after
+    // them may already be behind the overflow button.
     insideTheBand();
-    for (QAction* tool : strip->actions().mid(0, 5)) {
+    for (QAction* tool : strip->actions().mid(0, kToolCount)) {
         EXPECT_TRUE(buttonOf(tool)->isVisible()) << tool->text().toStdString();
     }
 
