@@ -139,40 +139,40 @@ static void JoinRows(const RegionLabels::Run* above, std::size_t aboveCount,
     }
 }
 
+// A run takes the piece of the first run above it that it touches; where it touches runs of
+// two pieces, the pieces are the same one. So the union-find works on pieces, which are few,
+// and most runs cost a look at the runs above them.
 void RegionLabels::joinBand(int band) {
     Band& into = bands_[std::size_t(band)];
     const int top = band * kBandRows, bottom = std::min(top + kBandRows, height_) - 1;
     const std::size_t base = firstRun_[std::size_t(top)];
-    const std::size_t count = firstRun_[std::size_t(bottom) + 1] - base;
-    parent_.resize(count);
-    std::iota(parent_.begin(), parent_.end(), 0);
-    const auto local = [base](std::size_t run) { return std::int32_t(run - base); };
-    for (int r = top + 1; r <= bottom; ++r) {
-        const std::size_t a = firstRun_[std::size_t(r) - 1], b = firstRun_[std::size_t(r)];
-        JoinRows(
-            runs_.data() + a, b - a, runs_.data() + b, firstRun_[std::size_t(r) + 1] - b,
-            [&](std::size_t i) { return local(a + i); },
-            [&](std::size_t j) { return local(b + j); },
-            [&](std::int32_t x, std::int32_t y) { Unite(parent_, x, y); });
-    }
-    // A run's parent always comes before it, and the root of a piece is its first run, so
-    // one pass in run order labels every run from its parent's label.
-    into.pieceOfRun.resize(count);
+    into.pieceOfRun.resize(firstRun_[std::size_t(bottom) + 1] - base);
     into.pieces.clear();
+    parent_.clear();
     for (int r = top; r <= bottom; ++r) {
-        for (std::size_t run = firstRun_[std::size_t(r)], end = firstRun_[std::size_t(r) + 1];
-             run < end; ++run) {
+        const std::size_t aboveEnd = firstRun_[std::size_t(r)];
+        std::size_t above = r > top ? firstRun_[std::size_t(r) - 1] : aboveEnd;
+        for (std::size_t run = aboveEnd, end = firstRun_[std::size_t(r) + 1]; run < end; ++run) {
             const Run& cells = runs_[run];
-            const std::int32_t k = local(run);
-            const std::int32_t parent = parent_[std::size_t(k)];
-            std::int32_t piece;
-            if (parent == k) {
+            std::int32_t piece = -1;
+            // Runs above that end before this one starts touch none after it either.
+            while (above < aboveEnd && runs_[above].right < cells.left) {
+                ++above;
+            }
+            for (std::size_t k = above; k < aboveEnd && runs_[k].left <= cells.right; ++k) {
+                const std::int32_t other = into.pieceOfRun[k - base];
+                if (piece < 0) {
+                    piece = other;
+                } else if (other != piece) {
+                    Unite(parent_, piece, other);
+                }
+            }
+            if (piece < 0) {
                 piece = std::int32_t(into.pieces.size());
                 into.pieces.push_back({0, cells.left, cells.right, r, r, cells.left});
-            } else {
-                piece = into.pieceOfRun[std::size_t(parent)];
+                parent_.push_back(piece);
             }
-            into.pieceOfRun[std::size_t(k)] = piece;
+            into.pieceOfRun[run - base] = piece;
             Piece& p = into.pieces[std::size_t(piece)];
             p.cells += std::uint64_t(cells.right - cells.left + 1);
             p.left = std::min(p.left, cells.left);
@@ -183,6 +183,35 @@ void RegionLabels::joinBand(int band) {
                 p.bottom = r;
                 p.anchorColumn = cells.left;
             }
+        }
+    }
+    // Pieces found to be one become the first of them; the rest are numbered anew.
+    std::vector<std::int32_t> renumbered(into.pieces.size());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < into.pieces.size(); ++k) {
+        const std::int32_t root = Root(parent_, std::int32_t(k));
+        const Piece p = into.pieces[k];
+        if (root == std::int32_t(k)) {
+            renumbered[k] = std::int32_t(kept);
+            into.pieces[kept++] = p;
+            continue;
+        }
+        renumbered[k] = renumbered[std::size_t(root)];
+        Piece& merged = into.pieces[std::size_t(renumbered[k])];
+        merged.cells += p.cells;
+        merged.left = std::min(merged.left, p.left);
+        merged.right = std::max(merged.right, p.right);
+        merged.top = std::min(merged.top, p.top);
+        if (p.bottom > merged.bottom ||
+            (p.bottom == merged.bottom && p.anchorColumn < merged.anchorColumn)) {
+            merged.bottom = p.bottom;
+            merged.anchorColumn = p.anchorColumn;
+        }
+    }
+    if (kept != into.pieces.size()) {
+        into.pieces.resize(kept);
+        for (std::int32_t& piece : into.pieceOfRun) {
+            piece = renumbered[std::size_t(piece)];
         }
     }
 }
