@@ -12,6 +12,7 @@
 #include "MapView.h"
 #include "PreviewOutline.h"
 #include "ReachAnalysis.h"
+#include "ServerCoordinates.h"
 #include "ToolStrip.h"
 #include "uInterface.h"
 
@@ -19,7 +20,8 @@ namespace tessvale {
 namespace {
 
 constexpr int kPanelWidth = 260;
-// A map of noise may have findings by the thousand; past this the list says how many more.
+// A map of noise may have findings and regions by the thousand; past this many of each the
+// list says how many more.
 constexpr int kMostListed = 1000;
 // Outlining more rectangles than this costs more than it shows: the bounds stand for them.
 constexpr std::size_t kMostOutlined = 20000;
@@ -56,7 +58,7 @@ CheckPanel::CheckPanel(TfInterface& window, QWidget* parent) : window_(window) {
     panel_->hide();
     outline_ = &window.mapView().addOverlay(std::make_unique<PreviewOutline>());
     QObject::connect(list_, &QListWidget::itemClicked, panel_,
-                     [this](QListWidgetItem* item) { showFinding(list_->row(item)); });
+                     [this](QListWidgetItem* item) { showRow(list_->row(item)); });
 }
 
 bool CheckPanel::shown() const {
@@ -87,65 +89,101 @@ void CheckPanel::refresh() {
     if (!window_.mapLoaded) {
         list_->clear();
         findings_.clear();
+        regions_.clear();
+        rows_.clear();
         outline_->setCells(QRegion());
         summary_->setText("No map open.");
         return;
     }
     const ReachAnalysis& analysis = window_.mapView().reach().analysis();
     // A new zoom or an edit that changed none of them keeps the list and its outline.
-    const std::size_t listed = std::min<std::size_t>(analysis.findings().size(), kMostListed);
-    if (list_->count() > 0 &&
-        std::equal(findings_.begin(), findings_.end(), analysis.findings().begin(),
-                   analysis.findings().begin() + std::ptrdiff_t(listed)) &&
-        findings_.size() == listed && lastTotal_ == analysis.findings().size() &&
-        lastRegions_ == analysis.regions().size()) {
+    const auto& findings = analysis.findings();
+    const auto& regions = analysis.regions();
+    const std::size_t findingsListed = std::min<std::size_t>(findings.size(), kMostListed);
+    const std::size_t regionsListed = std::min<std::size_t>(regions.size(), kMostListed);
+    if (list_->count() > 0 && lastTotal_ == findings.size() && lastRegions_ == regions.size() &&
+        std::equal(findings_.begin(), findings_.end(), findings.begin(),
+                   findings.begin() + std::ptrdiff_t(findingsListed)) &&
+        std::equal(regions_.begin(), regions_.end(), regions.begin(),
+                   regions.begin() + std::ptrdiff_t(regionsListed))) {
         return;
     }
-    lastTotal_ = analysis.findings().size();
-    lastRegions_ = analysis.regions().size();
+    lastTotal_ = findings.size();
+    lastRegions_ = regions.size();
     list_->clear();
-    findings_.clear();
+    findings_.assign(findings.begin(), findings.begin() + std::ptrdiff_t(findingsListed));
+    regions_.assign(regions.begin(), regions.begin() + std::ptrdiff_t(regionsListed));
+    rows_.clear();
     outline_->setCells(QRegion());
     std::size_t counts[3] = {};
-    for (const Finding& finding : analysis.findings()) {
+    for (const Finding& finding : findings) {
         ++counts[int(finding.level)];
     }
     summary_->setText(QString("%1; %2, %3, %4")
-                          .arg(Counted(analysis.regions().size(), "region"))
+                          .arg(Counted(regions.size(), "region"))
                           .arg(Counted(counts[0], "error"))
                           .arg(Counted(counts[1], "warning"))
                           .arg(Counted(counts[2], "note")));
-    for (const Finding& finding : analysis.findings()) {
-        if (int(findings_.size()) == kMostListed) {
-            list_->addItem(
-                QString("... and %1 more").arg(analysis.findings().size() - findings_.size()));
-            break;
-        }
-        findings_.push_back(finding);
-        auto* item = new QListWidgetItem(
+    const auto addText = [this](const QString& text) {
+        list_->addItem(text);
+        rows_.push_back({});
+    };
+    for (std::size_t i = 0; i < findings_.size(); ++i) {
+        const Finding& finding = findings_[i];
+        list_->addItem(new QListWidgetItem(
             LevelMark(finding.level),
             QString("%1 %2 at %3,%4: %5")
                 .arg(FindingLevelName(finding.level), FindingKindName(finding.kind))
                 .arg(finding.anchor.x)
                 .arg(finding.anchor.y)
-                .arg(QString::fromStdString(finding.detail)));
-        list_->addItem(item);
+                .arg(QString::fromStdString(finding.detail))));
+        rows_.push_back({int(i), -1});
     }
-    if (findings_.empty()) {
-        list_->addItem("Nothing found: every passable cell is where players can stand.");
+    if (findings.size() > findingsListed) {
+        addText(QString("... and %1 more findings").arg(findings.size() - findingsListed));
+    }
+    if (findings.empty()) {
+        addText("Nothing found: every passable cell is where players can stand.");
+    }
+    const int height = window_.document.height();
+    for (std::size_t i = 0; i < regions_.size(); ++i) {
+        const Region& region = regions_[i];
+        const ServerCell low = ServerCellOf(region.bounds.left(), region.bounds.bottom(), height);
+        const ServerCell high = ServerCellOf(region.bounds.right(), region.bounds.top(), height);
+        list_->addItem(QString("region %1 of %2 at %3,%4: x %5-%6, y %7-%8")
+                           .arg(i + 1)
+                           .arg(Counted(region.cells, "cell"))
+                           .arg(region.anchor.x)
+                           .arg(region.anchor.y)
+                           .arg(low.x)
+                           .arg(high.x)
+                           .arg(low.y)
+                           .arg(high.y));
+        rows_.push_back({-1, int(i)});
+    }
+    if (regions.size() > regionsListed) {
+        addText(QString("... and %1 more regions").arg(regions.size() - regionsListed));
     }
 }
 
-void CheckPanel::showFinding(int row) {
-    if (row < 0 || row >= int(findings_.size())) {
+void CheckPanel::showRow(int row) {
+    if (row < 0 || row >= int(rows_.size())) {
         return;
     }
-    const Finding& finding = findings_[std::size_t(row)];
-    const std::vector<QRect> cells = window_.mapView().reach().analysis().findingCells(finding);
+    const Row shows = rows_[std::size_t(row)];
+    if (shows.finding < 0 && shows.region < 0) {
+        return;
+    }
+    const ReachAnalysis& analysis = window_.mapView().reach().analysis();
+    const bool isFinding = shows.finding >= 0;
+    const Finding* finding = isFinding ? &findings_[std::size_t(shows.finding)] : nullptr;
+    const QRect bounds = isFinding ? finding->bounds : regions_[std::size_t(shows.region)].bounds;
+    const std::vector<QRect> cells =
+        isFinding ? analysis.findingCells(*finding) : analysis.regionCells(shows.region);
     QRegion outlined;
     if (cells.size() > kMostOutlined) {
-        outlined = finding.bounds;
-    } else if (finding.kind == FindingKind::CornerOnly) {
+        outlined = bounds;
+    } else if (isFinding && finding->kind == FindingKind::CornerOnly) {
         for (const QRect& rect : cells) {
             outlined += rect;
         }
@@ -154,7 +192,7 @@ void CheckPanel::showFinding(int row) {
         // region can take them as they are.
         outlined.setRects(cells.data(), int(cells.size()));
     }
-    window_.mapView().scrollToCells(finding.bounds);
+    window_.mapView().scrollToCells(bounds);
     outline_->setCells(outlined);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Finding.h"
+#include "RegionLabels.h"
 
 class QLabel;
 class QListWidget;
@@ -16,8 +17,9 @@ class PreviewOutline;
 class TfInterface;
 
 // The check list at the view's right side (K): what a check by the servers' rules finds in
-// the open map, errors first, kept up to date after every stroke, undo and redo. A click on a
-// finding brings its cells to the middle of the view and outlines them. Off until chosen; the
+// the open map, errors first, then the map's regions, largest first; kept up to date after
+// every stroke, undo and redo. A click on a finding or a region brings its cells to the middle
+// of the view and outlines them. Off until chosen; the
 // view gives it its width, so it never covers the picture nor the legend's corner.
 class CheckPanel {
 public:
@@ -37,7 +39,7 @@ public:
     // After the picture was drawn (a map opened) and after every stroke, undo and redo.
     void refresh();
     // The list's row was clicked.
-    void showFinding(int row);
+    void showRow(int row);
     // The cells outlined for the finding clicked (picture columns and rows).
     QRegion outlinedCells() const;
 
@@ -48,7 +50,13 @@ private:
     QListWidget* list_ = nullptr;
     PreviewOutline* outline_ = nullptr;
     std::vector<Finding> findings_;  // as listed
+    std::vector<Region> regions_;    // as listed
     std::size_t lastTotal_ = 0, lastRegions_ = 0;
+    // What each row of the list shows: a finding, a region, or neither (a line of text).
+    struct Row {
+        int finding = -1, region = -1;
+    };
+    std::vector<Row> rows_;
 };
 
 }  // namespace tessvale

@@ -18,6 +18,8 @@ struct Region {
     ServerCell anchor;
     // Picture columns and rows.
     QRect bounds;
+
+    friend bool operator==(const Region&, const Region&) = default;
 };
 
 // The regions of a map, labelled over the runs of passable cells of each row: runs that

@@ -174,12 +174,14 @@ TEST_F(ReachToolTest, TheCheckPanelListsTheFindingsAndAClickShowsOne) {
     EXPECT_LT(window->mapDisplay->width(), viewWidth);
     EXPECT_FALSE(panel->geometry().intersects(window->mapDisplay->geometry()));
     auto* list = part<QListWidget>("checkList");
-    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(0)->text(),
               "error unknown-type at 140,9: 1 cell of an unknown type (lowest byte not 0-6): "
               "servers block them and warn");
     EXPECT_EQ(list->item(1)->text(),
               "warning pocket at 131,18: region 2 of 1 cell, under 10: players there are stuck");
+    EXPECT_EQ(list->item(2)->text(), "region 1 of 17454 cells at 1,1: x 1-148, y 1-118");
+    EXPECT_EQ(list->item(3)->text(), "region 2 of 1 cell at 131,18: x 131-131, y 18-18");
     EXPECT_EQ(part<QLabel>("checkSummary")->text(), "2 regions; 1 error, 1 warning, 0 notes");
 
     // The cell is far off at first; the click brings it into view.
@@ -199,10 +201,15 @@ TEST_F(ReachToolTest, TheCheckPanelListsTheFindingsAndAClickShowsOne) {
     // A stroke opens the pocket: the list follows.
     key(Qt::Key_B);
     QTest::mouseClick(viewSurface(), Qt::LeftButton, {}, pointOf(QPoint(131, 102)));
-    ASSERT_EQ(list->count(), 1);
+    ASSERT_EQ(list->count(), 2);
     EXPECT_TRUE(list->item(0)->text().startsWith("error unknown-type"));
+    EXPECT_EQ(list->item(1)->text(), "region 1 of 17456 cells at 1,1: x 1-148, y 1-118");
+    // A region is outlined on a click, as a finding is.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(window->checkPanel().outlinedCells().boundingRect(), QRect(1, 1, 148, 118));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->count(), 4);
 
     key(Qt::Key_K);
     EXPECT_FALSE(panel->isVisible());
