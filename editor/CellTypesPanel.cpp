@@ -17,6 +17,8 @@
 #include "LegendPanel.h"
 #include "MapView.h"
 #include "PanelStatusBar.h"
+#include "ServerCoordinates.h"
+#include "tools/ToolBox.h"
 #include "uInterface.h"
 
 namespace tessvale {
@@ -187,15 +189,21 @@ void CellTypesPanel::cellTypesChanged() {
     }
 }
 
+// While the Reach tool is chosen, panel 2 is its.
 void CellTypesPanel::showTypeUnderPointer(QPoint viewPoint) {
     typesPointer_ = viewPoint;
+    if (window_.mapView().currentTool() == ToolKind::Reach) {
+        return;
+    }
     const auto cell = typesCellAt(viewPoint);
     window_.statusBar->setPanelText(2, cell ? TypeText(window_.document.typeAt(*cell)) : QString());
 }
 
 void CellTypesPanel::pointerLeft() {
     typesPointer_.reset();
-    window_.statusBar->setPanelText(2, QString());
+    if (window_.mapView().currentTool() != ToolKind::Reach) {
+        window_.statusBar->setPanelText(2, QString());
+    }
 }
 
 void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
@@ -209,9 +217,13 @@ void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
     for (const std::uint32_t value : window_.document.valuesAt(*cell)) {
         heights << HeightText(value);
     }
-    const QString text = QString("Column %1, row %2\nType %3: %4\nHeights: %5")
+    // The servers name the cell by its file column and row, counted from the bottom.
+    const ServerCell server = ServerCellOf(cell->x(), cell->y(), window_.document.height());
+    const QString text = QString("Column %1, row %2 (x, y: %3, %4)\nType %5: %6\nHeights: %7")
                              .arg(cell->x())
                              .arg(cell->y())
+                             .arg(server.x)
+                             .arg(server.y)
                              .arg(TypeText(type))
                              .arg(QString::fromLatin1(CellClassMeaning(CellClassOf(type))))
                              .arg(heights.join(", "));

@@ -13,7 +13,9 @@
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
 #include "PreviewOutline.h"
+#include "ReachOverlay.h"
 #include "tools/PaintTool.h"
+#include "tools/ReachTool.h"
 #include "tools/ToolBox.h"
 #include "uInterface.h"
 
@@ -27,6 +29,8 @@ MapView::MapView(TfInterface& window, QWidget* parent)
     view_->setOverPainter(
         [this](QPainter& painter, const QRect& exposed) { paintOverlays(painter, exposed); });
     window.document.addListener([this](const CellsChanged& change) { cellsChanged(change); });
+    // Under the brush's outline, which stays readable over it.
+    reachOverlay_ = &addOverlay(std::make_unique<ReachOverlay>());
     preview_ = &addOverlay(std::make_unique<PreviewOutline>());
 }
 
@@ -215,6 +219,9 @@ void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifi
     tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
     showPaintedCells();
     showPreview(viewPoint);
+    if (tools_->currentKind() == ToolKind::Reach) {
+        showReach();
+    }
 }
 
 void MapView::move(QPoint viewPoint) {
@@ -279,9 +286,15 @@ void MapView::chooseTool(ToolKind kind) {
         window_.paintingBarrier = false;
         endPainting();
     }
+    const bool leftReach = tools_->currentKind() == ToolKind::Reach;
     tools_->choose(kind);
     view_->viewport()->setCursor(tools_->current().cursorShape());
     refreshPreview();
+    if (leftReach) {
+        // Panel 2 was the tool's; what it said goes with it.
+        window_.statusBar->setPanelText(2, QString());
+    }
+    showReach();
 }
 
 ToolKind MapView::currentTool() const {
@@ -291,6 +304,7 @@ ToolKind MapView::currentTool() const {
 void MapView::mapOpened() {
     tools_->mapChanged();
     preview_->setCells(QRegion());
+    showReach();
 }
 
 void MapView::paintSquare(QPoint imagePoint, bool blocked, MapDocument& target) {
@@ -313,12 +327,14 @@ void MapView::undo() {
     window_.document.undo();
     showStepCells();
     refreshPreview();
+    showReach();
 }
 
 void MapView::redo() {
     window_.document.redo();
     showStepCells();
     refreshPreview();
+    showReach();
 }
 
 void MapView::setEditsShownHandler(std::function<void()> handler) {
@@ -333,6 +349,7 @@ void MapView::endPainting() {
     if (editsShown_) {
         editsShown_();
     }
+    showReach();
 }
 
 // The blocks the document told of since the picture last followed, drawn together once an
@@ -429,6 +446,64 @@ void MapView::overlaysFollowZoom() {
     for (ShownOverlay& shown : overlays_) {
         shown.bounds = shown.overlay->region(window_.zoom).boundingRect();
     }
+}
+
+DocumentReach& MapView::reach() const {
+    return tools_->reach();
+}
+
+const ReachTool& MapView::reachTool() const {
+    return tools_->reachTool();
+}
+
+void MapView::scrollToCells(const QRect& cells) {
+    const int zoom = window_.zoom;
+    if (zoom <= 0 || cells.isEmpty()) {
+        return;
+    }
+    const QPoint middle =
+        (cells.topLeft() * zoom + (cells.bottomRight() + QPoint(1, 1)) * zoom) / 2;
+    view_->setScrollPosition(middle - centre());
+}
+
+namespace {
+
+QString RegionText(const ReachAnalysis& analysis, int region) {
+    const std::size_t count = analysis.regions().size();
+    return QString("Region of %1 cells, %2 %3 in all")
+        .arg(analysis.regions()[std::size_t(region)].cells)
+        .arg(count)
+        .arg(count == 1 ? "region" : "regions");
+}
+
+}  // namespace
+
+void MapView::showReach() {
+    if (tools_->currentKind() != ToolKind::Reach || !window_.mapLoaded) {
+        reachOverlay_->clear();
+        return;
+    }
+    ReachTool& tool = tools_->reachTool();
+    tool.refresh();
+    QString text;
+    if (!tool.origin()) {
+        reachOverlay_->clear();
+        text = "Click a cell for its region; Shift+click another for a walk";
+    } else if (tool.region() < 0) {
+        reachOverlay_->clear();
+        text = "Not passable: players cannot stand on this cell";
+    } else {
+        const ReachAnalysis& analysis = tool.analysis();
+        reachOverlay_->show(analysis, tool.region(),
+                            tool.walk() ? tool.walk()->cells : std::vector<QPoint>{});
+        text = RegionText(analysis, tool.region());
+        if (tool.target()) {
+            text = (tool.walk() ? QString("Walk of %1 steps; ").arg(tool.walk()->steps())
+                                : QString("Not reachable; ")) +
+                   text;
+        }
+    }
+    window_.statusBar->setPanelText(2, text);
 }
 
 void MapView::paintOverlays(QPainter& painter, const QRect& exposed) const {

@@ -22,8 +22,11 @@ class QWidget;
 
 namespace tessvale {
 
+class DocumentReach;
 class ImageView;
 class MapDocument;
+class ReachOverlay;
+class ReachTool;
 class PreviewOutline;
 class TfInterface;
 class ToolBox;
@@ -113,6 +116,14 @@ public:
     // The image pixels the preview outlines: the cells a press (or the release) would paint.
     QRegion previewRegion() const;
 
+    // The servers' reading of the document, and the Reach tool that shows it.
+    DocumentReach& reach() const;
+    const ReachTool& reachTool() const;
+    const ReachOverlay& reachOverlay() const { return *reachOverlay_; }
+    // Brings the middle of cells (picture columns and rows) to the middle of the view, as
+    // near as the scroll range allows.
+    void scrollToCells(const QRect& cells);
+
 private:
     struct ShownOverlay {
         std::unique_ptr<ViewOverlay> overlay;
@@ -134,6 +145,9 @@ private:
     void overlayChanged(const ViewOverlay& overlay);
     void overlaysFollowZoom();
     void paintOverlays(QPainter& painter, const QRect& exposed) const;
+    // While the Reach tool is chosen: its region and walk over the view, and in status
+    // panel 2 what they are; otherwise nothing of them.
+    void showReach();
 
     TfInterface& window_;
     ImageView* view_;
@@ -147,6 +161,7 @@ private:
     mutable std::optional<std::tuple<CellView, TColor, TColor>> coloursFor_;
     std::vector<ShownOverlay> overlays_;
     PreviewOutline* preview_ = nullptr;
+    ReachOverlay* reachOverlay_ = nullptr;
     QPoint lastPointer_;  // view point of the last pointer event over the view
     std::function<void()> pictureShown_;
     std::function<void()> editsShown_;

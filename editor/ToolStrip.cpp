@@ -31,6 +31,7 @@ constexpr ToolButton kToolButtons[] = {
     {ToolKind::Line, "toolLine", "Line", "Line (L)", Qt::Key_L, "line"},
     {ToolKind::Rectangle, "toolRectangle", "Rectangle", "Rectangle (R)", Qt::Key_R, "rectangle"},
     {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill"},
+    {ToolKind::Reach, "toolReach", "Reach", "Reach (P)", Qt::Key_P, "reach"},
 };
 
 // The key is the window's: a combo box's edit field claims its letters for itself. It is
@@ -78,6 +79,11 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     cellTypes_->setCheckable(true);
     GiveKey(cellTypes_, Qt::Key_T, keysOwner);
 
+    check_ = addAction(ToolIcon("check"), "Check");
+    check_->setObjectName("toolCheck");
+    check_->setToolTip("Check (K)");
+    check_->setCheckable(true);
+    GiveKey(check_, Qt::Key_K, keysOwner);
     compare_ = addAction(ToolIcon("compare"), "Compare");
     compare_->setObjectName("toolCompare");
     compare_->setToolTip("Compare (D)");
@@ -108,6 +114,7 @@ void ToolStrip::enableTools(bool enabled) {
         tool->setEnabled(enabled);
     }
     cellTypes_->setEnabled(enabled);
+    check_->setEnabled(enabled);
     compare_->setEnabled(enabled);
 }
 

@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "CellTypesPanel.h"
+#include "CheckPanel.h"
 #include "Choices.h"
 #include "ColorSwatch.h"
 #include "CompareMode.h"
@@ -176,10 +177,13 @@ void TfInterface::createLayout() {
     toolLine = toolStrip->toolButton(ToolKind::Line);
     toolRectangle = toolStrip->toolButton(ToolKind::Rectangle);
     toolFill = toolStrip->toolButton(ToolKind::Fill);
+    toolReach = toolStrip->toolButton(ToolKind::Reach);
     toolCellTypes = toolStrip->cellTypesToggle();
+    toolCheck = toolStrip->checkToggle();
     toolCompare = toolStrip->compareToggle();
     compare_ = std::make_unique<CompareMode>(*this);
     toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
+    check_ = std::make_unique<CheckPanel>(*this, client_);
 
     setMinimumSize(500, 450);
     setClientSize(678, 642);
@@ -226,13 +230,17 @@ void TfInterface::connectHandlers() {
     connect(toolStrip, &ToolStrip::toolChosen, this,
             Guarded([this](ToolKind kind) { chooseTool(kind); }));
     connect(toolCellTypes, &QAction::triggered, this, Guarded([this] { toolCellTypesClick(); }));
+    connect(toolCheck, &QAction::triggered, this, Guarded([this] { toolCheckClick(); }));
     connect(toolCompare, &QAction::triggered, this, Guarded([this] { toolCompareClick(); }));
     connect(cellTypes_->paintTypeItems(), &QActionGroup::triggered, this,
             Guarded([this] { PaintTypeSelect(); }));
 
     // The parts' own news, passed on between them.
     mapView_->setPictureShownHandler([this] { pictureShown(); });
-    mapView_->setEditsShownHandler([this] { cellTypes_->cellTypesChanged(); });
+    mapView_->setEditsShownHandler([this] {
+        cellTypes_->cellTypesChanged();
+        check_->refresh();
+    });
 }
 
 int TfInterface::ClientWidth() const {
@@ -348,6 +356,7 @@ void TfInterface::pictureShown() {
     files_->showNameAndSize();
     showToolBarState();
     cellTypes_->showCellTypes();
+    check_->refresh();
 }
 
 // The combo boxes show the zoom and the brush in force; setting them runs no handler.
@@ -364,7 +373,9 @@ void TfInterface::ZoomLevelSelect() {
 void TfInterface::FormResize() {
     const int clientWidth = ClientWidth();
     toolPanel->setGeometry(0, 0, clientWidth, toolPanel->height());
-    mapDisplay->setGeometry(0, 40, clientWidth, qMax(0, ClientHeight() - 65));
+    const int viewHeight = qMax(0, ClientHeight() - 65);
+    mapDisplay->setGeometry(0, 40, qMax(0, clientWidth - check_->takenWidth()), viewHeight);
+    check_->place(QRect(0, 40, clientWidth, viewHeight));
     ZoomLevel->move(clientWidth - 100, ZoomLevel->y());
     WarningLabel->move(ZoomLevel->x() - 215, WarningLabel->y());
     toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
@@ -462,6 +473,10 @@ void TfInterface::toolCellTypesClick() {
     } else {
         cellTypes_->showCellTypes();
     }
+}
+
+void TfInterface::toolCheckClick() {
+    check_->toggled();
 }
 
 // Not while a button is held: the stroke under way would be half compared.

@@ -19,6 +19,7 @@ namespace tessvale {
 
 class CellTypesPanel;
 class CompareMode;
+class CheckPanel;
 class ColorSwatch;
 class DropDownBox;
 class FileCommands;
@@ -55,6 +56,7 @@ public:
     // The window's parts.
     MapView& mapView() const { return *mapView_; }
     CellTypesPanel& cellTypesPanel() const { return *cellTypes_; }
+    CheckPanel& checkPanel() const { return *check_; }
     FileCommands& fileCommands() const { return *files_; }
     CompareMode& compareMode() const { return *compare_; }
 
@@ -97,6 +99,7 @@ public:
     void toolCellTypesClick();
     // Compare (D) on or off; N and Shift+N while it is on.
     void toolCompareClick();
+    void toolCheckClick();
     void PaintTypeSelect();
 
     // The window's parts, named as their object names.
@@ -126,6 +129,9 @@ public:
     QAction* toolLine = nullptr;
     QAction* toolRectangle = nullptr;
     QAction* toolFill = nullptr;
+    QAction* toolReach = nullptr;
+    // The check list's toggle (K).
+    QAction* toolCheck = nullptr;
     // The cell-types view's toggle (T), its Paint type and its legend over the view.
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
@@ -175,6 +181,7 @@ private:
     bool centred_ = false;
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
+    std::unique_ptr<CheckPanel> check_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<CompareMode> compare_;
 };

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <limits>
+#include <utility>
 
 namespace tessvale {
 namespace {
@@ -92,7 +93,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "Export nothing; print a line per map: its path, header bytes, size, the cells a short "
         "file holds, the number of cells of each type and of barriers.");
     const QCommandLineOption json(
-        "json", "With --info or --diff, one JSON object a line, a map that fails included.");
+        "json",
+        "With --info, --check or --diff, one JSON object a line, a map that fails included.");
     const QCommandLineOption diff(
         "diff",
         "Export nothing; compare two maps OLD NEW (or the maps of the same path in two "
@@ -102,6 +104,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption maxCells(
         "max-cells", "With --diff --json, list at most N changed cells (default 10000).", "N",
         "10000");
+    const QCommandLineOption check(
+        "check",
+        "Export nothing; check each map by the servers' rules and print a line a finding: "
+        "NAME: level kind at x,y: detail, in the servers' coordinates (x the column, y the row "
+        "from the bottom). Errors: unknown-type, too-large; warnings: pocket, corner-only, "
+        "upper-bytes; notes: edge. The exit status is 1 when any map has an error.");
+    const QCommandLineOption strict("strict",
+                                    "With --check, a warning fails a map as an error does.");
+    const QCommandLineOption minRegion(
+        "min-region", "With --check, regions of fewer cells than N are pockets (default 10).", "N",
+        "10");
     const QCommandLineOption noClobber(
         "no-clobber", "Keep pictures that are already there; their maps count as skipped.");
     const QCommandLineOption dryRun("dry-run",
@@ -114,8 +127,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "OUT, in the colours of the cell types; where a pixel stands for many cells, it shows "
         "the class most of them have.",
         "SIZE");
-    parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
-                       recursive, quiet, info, json, noClobber, dryRun, thumbnail, diff, maxCells});
+    parser.addOptions({format, zoom,      openColor, barrierColor, types, wholePalette, output,
+                       jobs,   recursive, quiet,     info,         json,  noClobber,    dryRun,
+                       check,  strict,    minRegion, thumbnail,    diff,  maxCells});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -186,6 +200,23 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.types = parser.isSet(types);
     options.wholePalette = parser.isSet(wholePalette);
     options.diff = parser.isSet(diff);
+    options.check = parser.isSet(check);
+    options.strict = parser.isSet(strict);
+    // One mode a run: an export, or --info, --check, --diff or --thumbnail alone.
+    {
+        QStringList modes;
+        for (const auto& [set, name] :
+             {std::pair{options.info, "--info"}, std::pair{options.check, "--check"},
+              std::pair{options.diff, "--diff"},
+              std::pair{parser.isSet(thumbnail), "--thumbnail"}}) {
+            if (set) {
+                modes << name;
+            }
+        }
+        if (modes.size() > 1) {
+            return usageError(QString("%1 and %2 do not go together.").arg(modes[0], modes[1]));
+        }
+    }
     if (!ParseCount(parser.value(maxCells), 0, std::numeric_limits<int>::max(), options.maxCells)) {
         return usageError(
             QString("The number of cells must be a whole number of at least 0, not '%1'.")
@@ -194,14 +225,31 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     if (parser.isSet(maxCells) && !(options.diff && options.json)) {
         return usageError("--max-cells goes with --diff --json.");
     }
-    if (options.json && !options.info && !options.diff) {
-        return usageError("--json goes with --info or --diff.");
+    if (parser.isSet(minRegion) &&
+        !ParseCount(parser.value(minRegion), 1, std::numeric_limits<int>::max(),
+                    options.leastRegion)) {
+        return usageError(
+            QString("The least region must be a whole number of at least 1, not '%1'.")
+                .arg(Shown(parser.value(minRegion))));
     }
-    if (options.diff && (options.info || options.noClobber || options.dryRun)) {
-        return usageError(QString("%1 goes with an export, not with --diff.")
-                              .arg(options.info        ? "--info"
+    if (options.json && !options.info && !options.check && !options.diff) {
+        return usageError("--json goes with --info, --check or --diff.");
+    }
+    if ((options.strict || parser.isSet(minRegion)) && !options.check) {
+        return usageError(
+            QString("%1 goes with --check.").arg(options.strict ? "--strict" : "--min-region"));
+    }
+    if (options.check &&
+        (options.noClobber || options.dryRun || options.types || !options.outputFolder.empty())) {
+        return usageError(QString("%1 goes with an export, not with --check.")
+                              .arg(options.dryRun      ? "--dry-run"
                                    : options.noClobber ? "--no-clobber"
-                                                       : "--dry-run"));
+                                   : options.types     ? "--types"
+                                                       : "--output"));
+    }
+    if (options.diff && (options.noClobber || options.dryRun)) {
+        return usageError(QString("%1 goes with an export, not with --diff.")
+                              .arg(options.noClobber ? "--no-clobber" : "--dry-run"));
     }
     if (options.wholePalette && !options.types) {
         return usageError("--whole-palette goes with --types.");

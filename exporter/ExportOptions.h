@@ -32,6 +32,10 @@ struct ExportOptions {
     // of maps may name the picture file itself.
     bool diff = false;
     int maxCells = 10000;  // the cells listed in --diff --json
+    // --check: each map's findings by the servers' rules instead of a picture.
+    bool check = false;
+    bool strict = false;   // with check, a warning fails the map as an error does
+    int leastRegion = 10;  // with check, regions smaller than this are pockets
 };
 
 // The file name suffix of the format, without its dot.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ErrorText.h"
+#include "MapCheck.h"
 #include "MapJob.h"
 #include "MapList.h"
 #include "OutputPlan.h"
@@ -94,9 +95,17 @@ int RunExport(const ExportOptions& options, const Console& console) {
     ResultBoard board(plan.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        MapJob job(options);
-        for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < plan.size();) {
-            board.put(i, job.run(plan[i]));
+        const auto runAll = [&](auto& job) {
+            for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < plan.size();) {
+                board.put(i, job.run(plan[i]));
+            }
+        };
+        if (options.check) {
+            MapCheck check(options);
+            runAll(check);
+        } else {
+            MapJob job(options);
+            runAll(job);
         }
     };
     const std::size_t jobCount = std::min<std::size_t>(std::max(options.jobs, 1), plan.size());
@@ -117,7 +126,7 @@ int RunExport(const ExportOptions& options, const Console& console) {
         bar.emplace(console.err, plan.size(), console.escapes);
         bar->show(0, true);
     }
-    std::size_t failed = 0, skipped = 0;
+    std::size_t failed = 0, skipped = 0, failedCheck = 0;
     const auto print = [&](std::FILE* stream, const std::string& text, bool forPeople) {
         if (bar) {
             bar->clear();  // out may be the same terminal
@@ -130,6 +139,7 @@ int RunExport(const ExportOptions& options, const Console& console) {
     };
     const auto report = [&](const MapResult& result) {
         skipped += result.skipped ? 1 : 0;
+        failedCheck += result.checkFailed ? 1 : 0;
         if (!result.warning.empty()) {
             print(console.err, result.warning, true);
         }
@@ -137,7 +147,14 @@ int RunExport(const ExportOptions& options, const Console& console) {
             ++failed;
             print(console.err, result.error, true);
         }
-        if (!result.info.empty()) {
+        if (!result.info.empty() && options.check && !options.json) {
+            // A line a finding, each shown as a line for people.
+            for (std::size_t from = 0; from <= result.info.size();) {
+                const std::size_t end = std::min(result.info.find('\n', from), result.info.size());
+                print(console.out, result.info.substr(from, end - from), true);
+                from = end + 1;
+            }
+        } else if (!result.info.empty()) {
             print(console.out, result.info, !options.json);
         }
     };
@@ -182,9 +199,14 @@ int RunExport(const ExportOptions& options, const Console& console) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const char* done = options.info     ? " read, "
+                           : options.check  ? " checked, "
                            : options.dryRun ? " to export, "
                                             : " exported, ";
         std::string summary = Plural(printed - notDone - failed - skipped, "map") + done;
+        if (options.check) {
+            summary += std::to_string(failedCheck) +
+                       (options.strict ? " with errors or warnings, " : " with errors, ");
+        }
         if (options.noClobber) {
             summary += std::to_string(skipped) + " skipped, ";
         }
@@ -197,7 +219,7 @@ int RunExport(const ExportOptions& options, const Console& console) {
     if (interrupted) {
         return kInterruptedStatus;
     }
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && failedCheck == 0 ? 0 : 1;
 }
 
 }  // namespace tessvale

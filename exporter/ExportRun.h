@@ -26,7 +26,8 @@ struct Console {
 // itself then ends by the signal (Signals.h).
 constexpr int kInterruptedStatus = 130;
 
-// The exit status: 0 when every map succeeded (or was skipped), 1 when any failed,
+// The exit status: 0 when every map succeeded (or was skipped), 1 when any failed (with
+// --check, also when any map's findings fail it),
 // kInterruptedStatus when the run was stopped first. Every line for people goes through
 // ShownText; JSON lines go out as they are.
 int RunExport(const ExportOptions& options, const Console& console);

@@ -13,11 +13,12 @@
 namespace tessvale {
 
 struct MapResult {
-    std::string info;        // the --info line, or the picture a dry run would write
-    std::string warning;     // a word for standard error about a map that still succeeded
-    std::string error;       // "PATH: MESSAGE"; empty when the map succeeded
-    bool skipped = false;    // --no-clobber found its picture there already
-    bool cancelled = false;  // the run was stopped while on this map, which left nothing
+    std::string info;          // the --info line, or the picture a dry run would write
+    std::string warning;       // a word for standard error about a map that still succeeded
+    std::string error;         // "PATH: MESSAGE"; empty when the map succeeded
+    bool skipped = false;      // --no-clobber found its picture there already
+    bool checkFailed = false;  // --check found what fails the map
+    bool cancelled = false;    // the run was stopped while on this map, which left nothing
 };
 
 class MapJob {

@@ -50,7 +50,7 @@ std::vector<PlannedMap> PlanOutputs(const std::vector<MapEntry>& maps,
             inputs.insert(id);
         }
     }
-    if (options.info) {
+    if (options.info || options.check) {
         return plan;
     }
 

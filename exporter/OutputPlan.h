@@ -13,7 +13,7 @@ namespace tessvale {
 
 struct PlannedMap {
     std::string path;
-    std::string output;        // the picture file; empty in --info runs
+    std::string output;        // the picture file; empty in --info and --check runs
     std::string error;         // set: the map fails with this message without being read
     std::string folderInTree;  // as MapEntry has it
 };

@@ -19,7 +19,8 @@ _tessvale_export() {
             fi
             return
             ;;
-        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --thumbnail | --max-cells)
+        -z | --zoom | -j | --jobs | --open-color | --barrier-color | --thumbnail | --max-cells | \
+            --min-region)
             return
             ;;
     esac
@@ -28,8 +29,8 @@ _tessvale_export() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
             --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
-            --no-clobber --dry-run --thumbnail --diff --max-cells -h --help --help-all -v
-            --version' -- "$cur"))
+            --check --strict --min-region --no-clobber --dry-run --thumbnail --diff --max-cells
+            -h --help --help-all -v --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -3,18 +3,26 @@
 #include "BrushTool.h"
 #include "FillTool.h"
 #include "LineTool.h"
+#include "ReachTool.h"
 #include "RectangleTool.h"
 
 namespace tessvale {
 
 // In the order of ToolKind.
 ToolBox::ToolBox(MapDocument& document)
-    : tools_{std::make_unique<BrushTool>(document), std::make_unique<LineTool>(document),
-             std::make_unique<RectangleTool>(document), std::make_unique<FillTool>(document)} {}
+    : reach_(document),
+      tools_{std::make_unique<BrushTool>(document), std::make_unique<LineTool>(document),
+             std::make_unique<RectangleTool>(document), std::make_unique<FillTool>(document),
+             std::make_unique<ReachTool>(document, reach_)} {}
 
 ToolBox::~ToolBox() = default;
 
+ReachTool& ToolBox::reachTool() const {
+    return static_cast<ReachTool&>(*tools_[std::size_t(ToolKind::Reach)]);
+}
+
 void ToolBox::mapChanged() {
+    reach_.mapChanged();
     for (const auto& tool : tools_) {
         tool->cancel();
         tool->mapChanged();

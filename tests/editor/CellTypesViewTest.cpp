@@ -211,10 +211,9 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    // The toggles follow the tools; the Paint type button is last.
-    EXPECT_EQ(window->toolStrip->buttons().at(4), toggle) << "the first toggle after the tools";
-    EXPECT_EQ(window->toolStrip->buttons().last(), window->PaintType)
-        << "at the end of the strip, the type after the toggles";
+    EXPECT_EQ(window->toolStrip->buttons().mid(kToolCount),
+              (QList<QAction*>{toggle, window->toolCheck, window->toolCompare, window->PaintType}))
+        << "after the tools the toggles, the type last";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
     key(Qt::Key_T);
@@ -334,12 +333,14 @@ TEST_F(CellTypesViewTest, PanelTwoAndTheTooltipShowTheCellUnderThePointer) {
     // Cell 11 of the file, its last row's last: picture row 0.
     askToolTip(viewPointOf(11));
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(),
-              "Column 3, row 0\nType 0xC2200005: unknown\nHeights: 11.25, 11.5, -11, 1e+30");
+    EXPECT_EQ(
+        QToolTip::text(),
+        "Column 3, row 0 (x, y: 3, 2)\nType 0xC2200005: unknown\nHeights: 11.25, 11.5, -11, 1e+30");
     askToolTip(viewPointOf(5));
-    EXPECT_EQ(QToolTip::text(),
-              "Column 1, row 1\nType 5: not walkable, can be shot across (cliff, gap)\n"
-              "Heights: 5.25, 5.5, -5, 1e+30");
+    EXPECT_EQ(
+        QToolTip::text(),
+        "Column 1, row 1 (x, y: 1, 1)\nType 5: not walkable, can be shot across (cliff, gap)\n"
+        "Heights: 5.25, 5.5, -5, 1e+30");
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(viewSurface(), &leave);
@@ -504,7 +505,7 @@ TEST_F(CellTypesViewTest, TheTooltipAndPanelTwoFollowThePointerPastTheLegend) {
     ASSERT_TRUE(QToolTip::isVisible());
     const QPoint cell = viewSurface()->mapFromGlobal(global) / window->zoom;
     EXPECT_TRUE(
-        QToolTip::text().startsWith(QString("Column %1, row %2\n").arg(cell.x()).arg(cell.y())))
+        QToolTip::text().startsWith(QString("Column %1, row %2 ").arg(cell.x()).arg(cell.y())))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
 }

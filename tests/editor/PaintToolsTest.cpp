@@ -566,12 +566,12 @@ TEST_F(PaintToolsTest, AtTheSmallestWindowTheStripOverflowsInsteadOfCoveringTheL
         EXPECT_LT(strip->geometry().right(), window->WarningLabel->geometry().left());
         EXPECT_TRUE(window->toolPanel->rect().contains(strip->geometry()));
     };
-    // Room for every button at the first size.
+    // Room at the first size for every tool's button; the toggles and the Paint type after
+    // them may already be behind the overflow button.
     insideTheBand();
-    for (QAction* tool : strip->buttons()) {
+    for (QAction* tool : strip->buttons().mid(0, kToolCount)) {
         EXPECT_TRUE(buttonOf(tool)->isVisible()) << tool->text().toStdString();
     }
-    EXPECT_FALSE(more->isVisible());
 
     window->resize(window->minimumSize());
     QTest::qWait(0);

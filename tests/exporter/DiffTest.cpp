@@ -199,7 +199,8 @@ TEST_F(DiffTest, ExitStatuses) {
         {{map, dir.file("missing.gat")}, 2, dir.file("missing.gat") + ": File not found"},
         {{map}, 2, "tessvale-export: --diff compares two maps or two folders"},
         {{map, map, map}, 2, "tessvale-export: --diff compares two maps or two folders"},
-        {{map, map, "--info"}, 2, "tessvale-export: --info goes with an export, not with --diff."},
+        {{map, map, "--info"}, 2, "tessvale-export: --info and --diff do not go together."},
+        {{map, map, "--check"}, 2, "tessvale-export: --check and --diff do not go together."},
         {{map, map, "--max-cells=2"}, 2, "tessvale-export: --max-cells goes with --diff --json."},
         {{map, map, "--json", "--max-cells=x"}, 2, "tessvale-export: The number of cells"},
     };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+
+#include "PaintTool.h"
+#include "ShortestWalk.h"
+
+namespace tessvale {
+
+class DocumentReach;
+class ReachAnalysis;
+
+// Where players can go from a cell: a click on a cell shows its region, Shift+click on a
+// second cell the cheapest walk from the first to it. It paints nothing; after every edit the
+// window asks it to look again, so what it shows follows the cells.
+class ReachTool : public PaintTool {
+public:
+    ReachTool(MapDocument& document, DocumentReach& reach);
+
+    void press(QPoint cell, PaintValue value, Qt::KeyboardModifiers modifiers) override;
+    void move(QPoint, PaintValue) override {}
+    void release(QPoint) override {}
+    CellRects previewCells(QPoint) const override { return {}; }
+    Qt::CursorShape cursorShape() const override { return Qt::CrossCursor; }
+    void mapChanged() override;
+
+    // The region and the walk again, from the cells as they are now.
+    void refresh();
+
+    const ReachAnalysis& analysis() const;
+    // The first cell clicked and the second one Shift+clicked (picture columns and rows).
+    const std::optional<QPoint>& origin() const { return origin_; }
+    const std::optional<QPoint>& target() const { return target_; }
+    // The origin's region (an index into the analysis' regions), -1 where it is not passable.
+    int region() const { return region_; }
+    // The walk from the origin to the target, where there is one.
+    const std::optional<Walk>& walk() const { return walk_; }
+
+private:
+    DocumentReach& reach_;
+    ShortestWalk search_;
+    std::optional<QPoint> origin_, target_;
+    int region_ = -1;
+    std::optional<Walk> walk_;
+};
+
+}  // namespace tessvale
