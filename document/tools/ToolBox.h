@@ -7,26 +7,39 @@
 
 namespace tessvale {
 
-enum class ToolKind { Brush, Line, Rectangle, Fill };
-inline constexpr int kToolCount = 4;
+class CellClip;
+class StampTool;
 
-// The painting tools of one document, one of them chosen.
+enum class ToolKind { Brush, Line, Rectangle, Fill, Select, Wand };
+inline constexpr int kToolCount = 6;
+
+// The painting tools of one document, one of them chosen. A paste to place stands in for the
+// chosen tool until it is dropped or another tool is chosen.
 class ToolBox {
 public:
     explicit ToolBox(MapDocument& document);
     ~ToolBox();
 
-    PaintTool& current() const { return *tools_[std::size_t(current_)]; }
+    PaintTool& current() const;
     ToolKind currentKind() const { return current_; }
-    void choose(ToolKind kind) { current_ = kind; }
+    PaintTool& tool(ToolKind kind) const { return *tools_[std::size_t(kind)]; }
+    void choose(ToolKind kind);
     void mapChanged();
     // Given to every tool.
     void setBrushSize(int size);
     void setView(CellView view);
 
+    // The cells to place with each click from now on, in place of the chosen tool.
+    void startStamp(CellClip cells);
+    // Says whether there was a paste to place.
+    bool dropStamp();
+    bool stamping() const { return stamping_; }
+
 private:
     std::array<std::unique_ptr<PaintTool>, kToolCount> tools_;
+    std::unique_ptr<StampTool> stamp_;
     ToolKind current_ = ToolKind::Brush;
+    bool stamping_ = false;
 };
 
 }  // namespace tessvale
