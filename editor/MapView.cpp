@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "BusyCursor.h"
+#include "CellClipboard.h"
 #include "CellTypeColours.h"
 #include "Choices.h"
 #include "DropDownBox.h"
@@ -13,8 +14,11 @@
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
 #include "PreviewOutline.h"
+#include "SelectionOverlay.h"
+#include "StampOverlay.h"
 #include "tools/PaintTool.h"
 #include "tools/ToolBox.h"
+#include "tools/WandTool.h"
 #include "uInterface.h"
 
 namespace tessvale {
@@ -27,6 +31,8 @@ MapView::MapView(TfInterface& window, QWidget* parent)
     view_->setOverPainter(
         [this](QPainter& painter, const QRect& exposed) { paintOverlays(painter, exposed); });
     window.document.addListener([this](const CellsChanged& change) { cellsChanged(change); });
+    selection_ = &addOverlay(std::make_unique<SelectionOverlay>(window.document.selection()));
+    stamp_ = &addOverlay(std::make_unique<StampOverlay>());
     preview_ = &addOverlay(std::make_unique<PreviewOutline>());
 }
 
@@ -207,13 +213,29 @@ void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifi
     if (!window_.mapLoaded || (button != Qt::LeftButton && button != Qt::RightButton)) {
         return;
     }
+    const ToolKind kind = tools_->currentKind();
+    const bool paintingTool = kind == ToolKind::Brush || kind == ToolKind::Line ||
+                              kind == ToolKind::Rectangle || kind == ToolKind::Fill;
+    if (modifiers.testFlag(Qt::AltModifier) && paintingTool && !tools_->stamping() && !painting()) {
+        // The eyedropper; in the two-colour view it does nothing.
+        if (const auto cell = mapCellAt(viewPoint);
+            cell && cellView() == CellView::Types && typePicked_) {
+            typePicked_(*cell);
+        }
+        return;
+    }
+    if (tools_->stamping() && button != Qt::LeftButton) {
+        return;
+    }
     if (!window_.document.strokeInProgress()) {
         window_.document.beginStroke();
     }
     (button == Qt::LeftButton ? window_.paintingOpen : window_.paintingBarrier) = true;
     prepareTools();
     tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
+    floatingShown_ = nullptr;
     showPaintedCells();
+    selection_->follow();
     showPreview(viewPoint);
 }
 
@@ -247,6 +269,7 @@ void MapView::release(QPoint viewPoint) {
         tools_->current().release(cellAt(viewPoint));
     }
     endPainting();
+    selection_->follow();
     showPreview(viewPoint);
 }
 
@@ -262,6 +285,19 @@ void MapView::cancelDrag() {
         window_.paintingBarrier = false;
         endPainting();
         refreshPreview();
+        showFloating(lastPointer_);
+    }
+}
+
+void MapView::escape() {
+    if (painting()) {
+        cancelDrag();
+    } else if (tools_->dropStamp()) {
+        showFloating(lastPointer_);
+        view_->viewport()->setCursor(tools_->current().cursorShape());
+    } else {
+        window_.document.selection().clear();
+        selectionChanged();
     }
 }
 
@@ -282,6 +318,7 @@ void MapView::chooseTool(ToolKind kind) {
     tools_->choose(kind);
     view_->viewport()->setCursor(tools_->current().cursorShape());
     refreshPreview();
+    showFloating(lastPointer_);
 }
 
 ToolKind MapView::currentTool() const {
@@ -291,6 +328,9 @@ ToolKind MapView::currentTool() const {
 void MapView::mapOpened() {
     tools_->mapChanged();
     preview_->setCells(QRegion());
+    stamp_->hide();
+    floatingShown_ = nullptr;
+    selection_->follow(true);
 }
 
 void MapView::paintSquare(QPoint imagePoint, bool blocked, MapDocument& target) {
@@ -313,16 +353,78 @@ void MapView::undo() {
     window_.document.undo();
     showStepCells();
     refreshPreview();
+    showFloating(lastPointer_);
 }
 
 void MapView::redo() {
     window_.document.redo();
     showStepCells();
     refreshPreview();
+    showFloating(lastPointer_);
 }
 
 void MapView::setEditsShownHandler(std::function<void()> handler) {
     editsShown_ = std::move(handler);
+}
+
+void MapView::editDone() {
+    showPaintedCells();
+    if (editsShown_) {
+        editsShown_();
+    }
+    selectionChanged();
+}
+
+void MapView::selectionChanged() {
+    selection_->follow();
+    refreshPreview();
+}
+
+void MapView::startStamp(CellClip cells) {
+    if (painting()) {
+        cancelDrag();
+    }
+    tools_->startStamp(std::move(cells));
+    floatingShown_ = nullptr;
+    view_->viewport()->setCursor(tools_->current().cursorShape());
+    refreshPreview();
+    showFloating(lastPointer_);
+}
+
+bool MapView::stamping() const {
+    return tools_->stamping();
+}
+
+std::optional<QPoint> MapView::pointerCell() const {
+    if (!view_->viewport()->rect().contains(lastPointer_)) {
+        return std::nullopt;
+    }
+    return mapCellAt(lastPointer_);
+}
+
+void MapView::selectSameTypeUnderPointer() {
+    if (const auto cell = pointerCell()) {
+        auto& wand = static_cast<WandTool&>(tools_->tool(ToolKind::Wand));
+        wand.setView(cellView_);
+        wand.selectSameType(*cell);
+        selectionChanged();
+    }
+}
+
+std::optional<QSize> MapView::selectionDragSize() const {
+    if (tools_->stamping() || tools_->currentKind() != ToolKind::Select ||
+        !tools_->current().dragging() || tools_->current().floatingCells() != nullptr) {
+        return std::nullopt;
+    }
+    const CellRects cells = tools_->current().previewCells(cellAt(lastPointer_));
+    if (cells.empty()) {
+        return std::nullopt;
+    }
+    return cells.front().size();
+}
+
+void MapView::setTypePickedHandler(std::function<void(QPoint cell)> handler) {
+    typePicked_ = std::move(handler);
 }
 
 // The panels follow once the stroke is over: following every step of a drag would cost more
@@ -390,6 +492,24 @@ void MapView::showPreview(QPoint viewPoint) {
         }
     }
     preview_->setCells(cells);
+    showFloating(viewPoint);
+}
+
+// The cells the tool carries, at the pointer: their picture is made once a carry.
+void MapView::showFloating(QPoint viewPoint) {
+    const QImage& picture = window_.mapImage;
+    const CellClip* floating =
+        window_.mapLoaded && !picture.isNull() ? tools_->current().floatingCells() : nullptr;
+    if (floating == nullptr || floating->empty()) {
+        stamp_->hide();
+        floatingShown_ = nullptr;
+        return;
+    }
+    if (floating != floatingShown_) {
+        floatingPicture_ = CellsPicture(*floating, colours());
+        floatingShown_ = floating;
+    }
+    stamp_->show(floatingPicture_, tools_->current().floatingAt(cellAt(viewPoint)));
 }
 
 // Shown again where it shows, after the cells, the zoom or the tool changed under a still
@@ -424,6 +544,8 @@ void MapView::overlayChanged(const ViewOverlay& overlay) {
 // The whole view repaints with a new picture; from then on the overlays cover their pixels
 // at its zoom.
 void MapView::overlaysFollowZoom() {
+    // The floating cells' picture follows the colours.
+    floatingShown_ = nullptr;
     for (ShownOverlay& shown : overlays_) {
         shown.bounds = shown.overlay->region(window_.zoom).boundingRect();
     }

@@ -31,6 +31,8 @@ constexpr ToolButton kToolButtons[] = {
     {ToolKind::Line, "toolLine", "Line", "Line (L)", Qt::Key_L, "line"},
     {ToolKind::Rectangle, "toolRectangle", "Rectangle", "Rectangle (R)", Qt::Key_R, "rectangle"},
     {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill"},
+    {ToolKind::Select, "toolSelect", "Select", "Select (S)", Qt::Key_S, "select"},
+    {ToolKind::Wand, "toolWand", "Magic wand", "Magic wand (W)", Qt::Key_W, "wand"},
 };
 
 // The key is the window's: a combo box's edit field claims its letters for itself. It is

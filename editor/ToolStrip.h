@@ -9,7 +9,7 @@ class QAction;
 
 namespace tessvale {
 
-// The tool strip in the tool panel: a button a painting tool (keys B, L, R and F), then the
+// The tool strip in the tool panel: a button a painting tool (keys B, L, R, F, S and W), then the
 // cell-types toggle (T) and the Paint type button. Where the strip is too narrow for every
 // button, the rest goes behind its overflow button, and the keys still work: they are the
 // window's.

@@ -25,6 +25,7 @@ class ImageView;
 class LegendPanel;
 class MapView;
 class PanelStatusBar;
+class SelectionCommands;
 class ToolStrip;
 enum class ToolKind;
 
@@ -55,6 +56,7 @@ public:
     MapView& mapView() const { return *mapView_; }
     CellTypesPanel& cellTypesPanel() const { return *cellTypes_; }
     FileCommands& fileCommands() const { return *files_; }
+    SelectionCommands& selectionCommands() const { return *selectionCommands_; }
 
     // Window and menu.
     void FormCreate();
@@ -122,6 +124,8 @@ public:
     QAction* toolLine = nullptr;
     QAction* toolRectangle = nullptr;
     QAction* toolFill = nullptr;
+    QAction* toolSelect = nullptr;
+    QAction* toolWand = nullptr;
     // The cell-types view's toggle (T), its Paint type and its legend over the view.
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
@@ -161,6 +165,7 @@ private:
     // WindowShortcuts.cpp
     void createWindowKeys();
     bool windowKeysAct() const;
+    void enableSelectionArrows(bool enabled);
     void stepBrushSize(int steps);
 
     std::unique_ptr<Dialogs> dialogs_;
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
     std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<SelectionCommands> selectionCommands_;
 };
 
 }  // namespace tessvale

@@ -1,0 +1,173 @@
+#include "CellClipboard.h"
+
+#include <QMimeData>
+#include <QStringList>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+#include "CellState.h"
+
+namespace tessvale {
+namespace {
+
+// Larger than any map a server takes, small enough to hold twice in memory.
+constexpr std::uint64_t kMostCells = std::uint64_t(1) << 26;
+
+const char kNotAGrid[] =
+    "The clipboard holds no cells: its text is not a grid of cell types (whole numbers between "
+    "tabs, a line a row). Nothing was pasted.";
+
+void AppendWord(QByteArray& out, std::uint32_t value) {
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+}  // namespace
+
+QImage CellsPicture(const CellClip& cells, const StateColours& colours) {
+    QImage picture(cells.width(), cells.height(), QImage::Format_ARGB32);
+    for (int r = 0; r < cells.height(); ++r) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(r));
+        for (int c = 0; c < cells.width(); ++c) {
+            line[c] =
+                cells.has(c, r) ? colours[UnpaintedState(cells.type(c, r))] | 0xFF000000u : 0u;
+        }
+    }
+    return picture;
+}
+
+QByteArray CellsAsBytes(const CellClip& cells) {
+    QByteArray out;
+    const auto n = qsizetype(cells.width()) * cells.height();
+    out.reserve(8 + n * 5);
+    AppendWord(out, std::uint32_t(cells.width()));
+    AppendWord(out, std::uint32_t(cells.height()));
+    for (int r = 0; r < cells.height(); ++r) {
+        for (int c = 0; c < cells.width(); ++c) {
+            out.append(char(cells.has(c, r) ? 1 : 0));
+        }
+    }
+    for (int r = 0; r < cells.height(); ++r) {
+        for (int c = 0; c < cells.width(); ++c) {
+            AppendWord(out, cells.has(c, r) ? cells.type(c, r) : 0);
+        }
+    }
+    return out;
+}
+
+QString CellsAsText(const CellClip& cells) {
+    QString text;
+    for (int r = 0; r < cells.height(); ++r) {
+        for (int c = 0; c < cells.width(); ++c) {
+            if (c > 0) {
+                text += QLatin1Char('\t');
+            }
+            if (cells.has(c, r)) {
+                text += QString::number(cells.type(c, r));
+            }
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QMimeData* CellsAsMimeData(const CellClip& cells, const StateColours& colours) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kCellsMimeType), CellsAsBytes(cells));
+    data->setImageData(CellsPicture(cells, colours));
+    data->setText(CellsAsText(cells));
+    return data;
+}
+
+// Every size is checked against the bytes there are before anything is made of them.
+PastedCells CellsFromBytes(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.size() < 8) {
+        return {std::nullopt, QString::fromLatin1("The cells on the clipboard are damaged.")};
+    }
+    const std::uint64_t width = qFromLittleEndian<std::uint32_t>(p);
+    const std::uint64_t height = qFromLittleEndian<std::uint32_t>(p + 4);
+    const std::uint64_t n = width * height;
+    if (width == 0 || height == 0 || width > kMostCells || height > kMostCells || n > kMostCells ||
+        std::uint64_t(bytes.size()) != 8 + n * 5) {
+        return {std::nullopt, QString::fromLatin1("The cells on the clipboard are damaged.")};
+    }
+    CellClip cells{int(width), int(height)};
+    const uchar* held = p + 8;
+    const uchar* types = held + n;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (held[i] > 1) {
+            return {std::nullopt, QString::fromLatin1("The cells on the clipboard are damaged.")};
+        }
+        if (held[i] == 1) {
+            cells.set(int(i % width), int(i / width),
+                      qFromLittleEndian<std::uint32_t>(types + 4 * i));
+        }
+    }
+    return {std::move(cells), QString()};
+}
+
+// Rows may end early, as spreadsheets leave out the empty cells at a row's end; a field is
+// empty (no cell) or decimal digits of a 32-bit type, spaces around them allowed.
+PastedCells CellsFromText(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) {
+        lines.removeLast();
+    }
+    std::vector<QStringList> rows;
+    qsizetype width = 0;
+    for (const QString& line : lines) {
+        rows.push_back(line.split(QLatin1Char('\t')));
+        width = std::max(width, rows.back().size());
+    }
+    if (rows.empty() || std::uint64_t(width) * rows.size() > kMostCells) {
+        return {std::nullopt, QString::fromLatin1(kNotAGrid)};
+    }
+    CellClip cells(int(width), int(rows.size()));
+    bool any = false;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const QString field = rows[r][c].trimmed();
+            if (field.isEmpty()) {
+                continue;
+            }
+            bool digits = true;
+            for (const QChar ch : field) {
+                digits &= ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+            }
+            bool ok = false;
+            const qulonglong type = field.toULongLong(&ok);
+            if (!digits || !ok || type > 0xFFFFFFFFull) {
+                return {std::nullopt, QString::fromLatin1(kNotAGrid)};
+            }
+            cells.set(int(c), int(r), std::uint32_t(type));
+            any = true;
+        }
+    }
+    if (!any) {
+        return {std::nullopt, QString::fromLatin1(kNotAGrid)};
+    }
+    return {std::move(cells), QString()};
+}
+
+PastedCells CellsFromMimeData(const QMimeData* data) {
+    if (data == nullptr) {
+        return {std::nullopt, QString::fromLatin1("The clipboard is empty.")};
+    }
+    if (data->hasFormat(QString::fromLatin1(kCellsMimeType))) {
+        return CellsFromBytes(data->data(QString::fromLatin1(kCellsMimeType)));
+    }
+    if (data->hasText()) {
+        return CellsFromText(data->text());
+    }
+    return {std::nullopt, QString::fromLatin1("The clipboard holds no cells to paste.")};
+}
+
+}  // namespace tessvale
