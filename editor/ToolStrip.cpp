@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QProxyStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -35,6 +36,24 @@ constexpr ToolButton kToolButtons[] = {
     {ToolKind::Wand, "toolWand", "Magic wand", "Magic wand (W)", Qt::Key_W, "wand"},
 };
 
+// The buttons side by side with no gaps between them or margin around them, so that the band beside
+// the brush size holds every tool at the window's first size.
+class TightStripStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+            case PM_ToolBarItemSpacing:
+            case PM_ToolBarItemMargin:
+                return 0;
+            case PM_ToolBarFrameWidth:
+                return 1;
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
 // The key is the window's: a combo box's edit field claims its letters for itself. It is
 // also the window's own action, so the key works while the strip shows it only in its
 // overflow.
@@ -49,6 +68,9 @@ void GiveKey(QAction* action, Qt::Key key, QWidget* keysOwner) {
 ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : QToolBar(parent) {
     InitToolIcons();
     setObjectName("toolStrip");
+    auto* tight = new TightStripStyle;
+    tight->setParent(this);
+    setStyle(tight);
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(16, 16));

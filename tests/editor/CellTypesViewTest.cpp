@@ -210,7 +210,8 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    EXPECT_EQ(window->toolStrip->actions().mid(4), (QList<QAction*>{toggle, window->PaintType}))
+    EXPECT_EQ(window->toolStrip->actions().mid(kToolCount),
+              (QList<QAction*>{toggle, window->PaintType}))
         << "at the end of the strip, the type after the toggle";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
