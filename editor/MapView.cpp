@@ -31,7 +31,7 @@ MapView::MapView(TfInterface& window, QWidget* parent)
     view_->setOverPainter(
         [this](QPainter& painter, const QRect& exposed) { paintOverlays(painter, exposed); });
     window.document.addListener([this](const CellsChanged& change) { cellsChanged(change); });
-    selection_ = &addOverlay(std::make_unique<SelectionOverlay>(window.document.selection()));
+    selection_ = &addOverlay(std::make_unique<SelectionOverlay>(window.document));
     stamp_ = &addOverlay(std::make_unique<StampOverlay>());
     preview_ = &addOverlay(std::make_unique<PreviewOutline>());
 }

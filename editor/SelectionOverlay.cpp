@@ -4,22 +4,23 @@
 #include <algorithm>
 
 #include "BitRows.h"
+#include "MapDocument.h"
 #include "OverlayDashes.h"
-#include "Selection.h"
 
 namespace tessvale {
 
-SelectionOverlay::SelectionOverlay(const Selection& selection) : selection_(selection) {}
+SelectionOverlay::SelectionOverlay(const MapDocument& document) : document_(document) {}
 
 void SelectionOverlay::follow(bool force) {
-    if (force || selection_.revision() != shownRevision_) {
-        shownRevision_ = selection_.revision();
+    const std::uint64_t revision = document_.selection().revision();
+    if (force || revision != shownRevision_) {
+        shownRevision_ = revision;
         changed();
     }
 }
 
 QRegion SelectionOverlay::region(int zoom) const {
-    const QRect cells = selection_.bounds();
+    const QRect cells = document_.selection().bounds();
     if (cells.isEmpty()) {
         return {};
     }
@@ -29,7 +30,7 @@ QRegion SelectionOverlay::region(int zoom) const {
 // Row by row over the exposed cells: a run of selected cells is one rectangle of tint; its
 // ends are edges, and so are the runs of cells whose neighbour above or below is not selected.
 void SelectionOverlay::paint(QPainter& painter, int zoom, const QRect& exposed) const {
-    const Selection& s = selection_;
+    const Selection& s = document_.selection();
     if (s.empty() || zoom <= 0) {
         return;
     }
