@@ -491,6 +491,13 @@ TEST_F(SelectionTest, TheEyedropperPicksPaintableTypesInTheTypesViewOnly) {
 TEST_F(SelectionTest, TheSelectionAndAFloatingPasteAreNeverInThePictureOrTheFile) {
     openTypes(kClipMap);
     const QImage before = window->mapImage.copy();
+    const auto exportAs = [this](const char* name) {
+        dialogs->saveAnswers.push_back(FileChoice{QString::fromStdString(dir.file(name)), 1});
+        window->mnExportAsImage->trigger();
+        return ReadBytes(dir.file(name));
+    };
+    const std::vector<unsigned char> plain = exportAs("plain.bmp");
+    ASSERT_FALSE(plain.empty());
     run({Key(Qt::Key_S), Drag({1, 0}, {3, 1}), Key(Qt::Key_C, Qt::ControlModifier),
          Key(Qt::Key_A, Qt::ControlModifier), Hover({5, 3}), Key(Qt::Key_V, Qt::ControlModifier),
          Hover({5, 3})});
@@ -501,7 +508,25 @@ TEST_F(SelectionTest, TheSelectionAndAFloatingPasteAreNeverInThePictureOrTheFile
     const QImage shown = viewSurface()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_NE(shown.pixel(2, 2), before.pixel(2, 2)) << "the tint";
     EXPECT_NE(shown.pixel(7, 3), before.pixel(7, 3)) << "the floating cells' frame";
+    EXPECT_EQ(exportAs("selected.bmp"), plain);
     expectSavedAs(kClipMap, "unchanged.gat");
+}
+
+TEST(CellClipboardTest, OurOwnFormRoundTripsAndDamagedBytesAreRefused) {
+    CellClip cells(3, 2);
+    cells.set(0, 0, 0xC2200005u);
+    cells.set(2, 1, 1);
+    const QByteArray bytes = CellsAsBytes(cells);
+    ASSERT_EQ(bytes.size(), 8 + 6 * 5);
+    EXPECT_EQ(CellsFromBytes(bytes).cells, cells);
+    for (const QByteArray& bad :
+         {bytes.left(bytes.size() - 1), bytes + QByteArray(1, '\0'), QByteArray(),
+          QByteArray::fromHex("ffffffffffffffff"), QByteArray::fromHex("0000000001000000"),
+          QByteArray(bytes).replace(8, 1, "\x02")}) {
+        const PastedCells pasted = CellsFromBytes(bad);
+        EXPECT_FALSE(pasted.cells) << bad.toHex().toStdString();
+        EXPECT_FALSE(pasted.problem.isEmpty());
+    }
 }
 
 }  // namespace
