@@ -58,27 +58,67 @@ QByteArray CellsAsBytes(const CellClip& cells) {
 }
 
 QString CellsAsText(const CellClip& cells) {
-    QString text;
+    QByteArray text;
+    text.reserve(qsizetype(cells.width()) * cells.height() * 2);
+    char digits[10];
     for (int r = 0; r < cells.height(); ++r) {
         for (int c = 0; c < cells.width(); ++c) {
             if (c > 0) {
-                text += QLatin1Char('\t');
+                text += '\t';
             }
             if (cells.has(c, r)) {
-                text += QString::number(cells.type(c, r));
+                int n = 0;
+                for (std::uint32_t type = cells.type(c, r); n == 0 || type != 0; type /= 10) {
+                    digits[n++] = char('0' + type % 10);
+                }
+                while (n > 0) {
+                    text += digits[--n];
+                }
             }
         }
-        text += QLatin1Char('\n');
+        text += '\n';
     }
-    return text;
+    return QString::fromLatin1(text);
 }
 
-QMimeData* CellsAsMimeData(const CellClip& cells, const StateColours& colours) {
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kCellsMimeType), CellsAsBytes(cells));
-    data->setImageData(CellsPicture(cells, colours));
-    data->setText(CellsAsText(cells));
-    return data;
+namespace {
+
+// The copy, whose forms are made when a program asks for one: a large copy costs its cells,
+// not three renderings of them that may never be pasted.
+class CellsMimeData : public QMimeData {
+public:
+    CellsMimeData(CellClip cells, const StateColours& colours)
+        : cells_(std::move(cells)), colours_(colours) {}
+
+    QStringList formats() const override {
+        return {QString::fromLatin1(kCellsMimeType), QStringLiteral("application/x-qt-image"),
+                QStringLiteral("text/plain")};
+    }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type == QLatin1String(kCellsMimeType)) {
+            return CellsAsBytes(cells_);
+        }
+        if (type == QLatin1String("application/x-qt-image")) {
+            return CellsPicture(cells_, colours_);
+        }
+        if (type == QLatin1String("text/plain")) {
+            return CellsAsText(cells_);
+        }
+        return {};
+    }
+
+private:
+    CellClip cells_;
+    StateColours colours_;
+};
+
+}  // namespace
+
+QMimeData* CellsAsMimeData(CellClip cells, const StateColours& colours) {
+    return new CellsMimeData(std::move(cells), colours);
 }
 
 // Every size is checked against the bytes there are before anything is made of them.

@@ -25,7 +25,8 @@ inline constexpr char kCellsMimeType[] = "application/x-tessvale-cells";
 QImage CellsPicture(const CellClip& cells, const StateColours& colours);
 QByteArray CellsAsBytes(const CellClip& cells);
 QString CellsAsText(const CellClip& cells);
-QMimeData* CellsAsMimeData(const CellClip& cells, const StateColours& colours);
+// The three forms, each made once a program asks for it.
+QMimeData* CellsAsMimeData(CellClip cells, const StateColours& colours);
 
 // What a paste finds: cells, or what is wrong with what there is.
 struct PastedCells {
