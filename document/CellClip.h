@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tessvale {
@@ -16,7 +18,10 @@ class Selection;
 class CellClip {
 public:
     CellClip() = default;
+    // width x height cells, none part of the copy.
     CellClip(int width, int height);
+    // The same with rows whose every byte the caller writes before anyone reads them.
+    static CellClip Unfilled(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -28,17 +33,37 @@ public:
         types_[index(column, row)] = type;
     }
     std::uint64_t count() const;
+    // A row's cells: 1 where part of the copy, and their types.
+    std::uint8_t* heldRow(int row) { return held_.data() + index(0, row); }
+    std::uint32_t* typeRow(int row) { return types_.data() + index(0, row); }
 
-    friend bool operator==(const CellClip&, const CellClip&) = default;
+    friend bool operator==(const CellClip& a, const CellClip& b);
 
 private:
     std::size_t index(int column, int row) const {
         return std::size_t(row) * std::size_t(width_) + std::size_t(column);
     }
 
+    // Leaves the elements it makes uninitialised: a large copy is written once, not twice.
+    template <class T>
+    struct Unset : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Unset<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> held_;
-    std::vector<std::uint32_t> types_;
+    std::vector<std::uint8_t, Unset<std::uint8_t>> held_;
+    std::vector<std::uint32_t, Unset<std::uint32_t>> types_;
 };
 
 // The selected cells' types, in the selection's bounds.
