@@ -125,6 +125,7 @@ void BM_Copy1024(benchmark::State& state) {
 void StartStamp(TfInterface& window) {
     SelectRectangle(window, QRect(0, 0, 512, 512));
     window.selectionCommands().copy();
+    window.selectionCommands().selectNone();
     window.chooseTool(ToolKind::Brush);
     window.mapDisplayMouseMove(20, 20);
     window.selectionCommands().paste();

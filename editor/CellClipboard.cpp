@@ -27,13 +27,19 @@ void AppendWord(QByteArray& out, std::uint32_t value) {
 }  // namespace
 
 QImage CellsPicture(const CellClip& cells, const StateColours& colours) {
-    QImage picture(cells.width(), cells.height(), QImage::Format_ARGB32);
+    QImage picture(cells.width(), cells.height(), QImage::Format_ARGB32_Premultiplied);
+    bool every = true;
     for (int r = 0; r < cells.height(); ++r) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(r));
         for (int c = 0; c < cells.width(); ++c) {
-            line[c] =
-                cells.has(c, r) ? colours[UnpaintedState(cells.type(c, r))] | 0xFF000000u : 0u;
+            const bool held = cells.has(c, r);
+            every &= held;
+            line[c] = held ? colours[UnpaintedState(cells.type(c, r))] | 0xFF000000u : 0u;
         }
+    }
+    // Where every cell is part of the copy, it draws as a plain copy of pixels.
+    if (every) {
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return picture;
 }

@@ -505,11 +505,46 @@ void MapView::showFloating(QPoint viewPoint) {
         floatingShown_ = nullptr;
         return;
     }
+    const QPoint at = tools_->current().floatingAt(cellAt(viewPoint));
     if (floating != floatingShown_) {
         floatingPicture_ = CellsPicture(*floating, colours());
         floatingShown_ = floating;
+    } else if (slideStamp(at)) {
+        return;
     }
-    stamp_->show(floatingPicture_, tools_->current().floatingAt(cellAt(viewPoint)));
+    stamp_->show(floatingPicture_, at);
+}
+
+// Solid cells that move with nothing else drawn where they were or go: the view slides the
+// pixels shown and paints only the strip they leave, as a scroll does.
+bool MapView::slideStamp(QPoint at) {
+    if (!stamp_->shown() || !stamp_->solid() || at == stamp_->topLeft()) {
+        return false;
+    }
+    const int zoom = window_.zoom;
+    const QRect before = stamp_->region(zoom).boundingRect();
+    const QRect after(at * zoom, before.size());
+    const QRect both = before | after;
+    // Only pixels on screen and in the picture can slide: beyond either there are none to
+    // move, or the cells would land where they are never drawn.
+    const QRect shownPixels = window_.mapImage.rect().intersected(
+        view_->viewport()->rect().translated(view_->scrollPosition()));
+    if (!shownPixels.contains(both)) {
+        return false;
+    }
+    for (const ShownOverlay& shown : overlays_) {
+        if (shown.overlay.get() != stamp_ && shown.bounds.intersects(both)) {
+            return false;
+        }
+    }
+    stamp_->moveWithoutRepaint(at);
+    for (ShownOverlay& shown : overlays_) {
+        if (shown.overlay.get() == stamp_) {
+            shown.bounds = after;
+        }
+    }
+    view_->shiftImagePixels(both, after.topLeft() - before.topLeft());
+    return true;
 }
 
 // Shown again where it shows, after the cells, the zoom or the tool changed under a still

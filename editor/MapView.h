@@ -152,6 +152,7 @@ private:
     void showPreview(QPoint viewPoint);
     void refreshPreview();
     void showFloating(QPoint viewPoint);
+    bool slideStamp(QPoint at);
     void adoptOverlay(std::unique_ptr<ViewOverlay> overlay);
     void overlayChanged(const ViewOverlay& overlay);
     void overlaysFollowZoom();

@@ -44,8 +44,10 @@ void StampOverlay::paint(QPainter& painter, int zoom, const QRect& exposed) cons
     const QRect source(first, last);
     painter.drawImage(QRect(frame.topLeft() + source.topLeft() * zoom, source.size() * zoom),
                       cells_, source);
+    // The dashes go with the cells, so that the view may slide them as they are; a black
+    // dash first, so even a small paste shows on white.
     const QBrush& dashes = OverlayDashes();
-    painter.setBrushOrigin(0, 0);
+    painter.setBrushOrigin(frame.topLeft() - QPoint(4, 0));
     const QRegion edge = QRegion(frame).subtracted(frame.adjusted(1, 1, -1, -1));
     for (const QRect& piece : edge& QRegion(exposed)) {
         painter.fillRect(piece, dashes);

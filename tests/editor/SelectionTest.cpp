@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 
 #include "CellClipboard.h"
 #include "DropDownBox.h"
@@ -137,6 +138,15 @@ protected:
         return rows;
     }
     std::size_t steps() const { return window->document.history().steps(); }
+    // What the screen shows of the view: the window's own pixels, as painted so far.
+    QImage onScreen() const {
+        QApplication::processEvents();
+        const QPoint corner = viewSurface()->mapTo(window.get(), QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), corner.x(), corner.y(), 40, 40)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     QString panel2() const { return window->statusBar->panelText(2); }
 
     // Saved to a file of its own: its bytes are those of picture's types with every height
@@ -509,6 +519,17 @@ TEST_F(SelectionTest, TheSelectionAndAFloatingPasteAreNeverInThePictureOrTheFile
     EXPECT_NE(shown.pixel(2, 2), before.pixel(2, 2)) << "the tint";
     EXPECT_NE(shown.pixel(7, 3), before.pixel(7, 3)) << "the floating cells' frame";
     EXPECT_EQ(exportAs("selected.bmp"), plain);
+
+    // A paste that slides over the view shows as a full repaint would show it.
+    run({Key(Qt::Key_Escape), Key(Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier),
+         Key(Qt::Key_V, Qt::ControlModifier)});
+    for (const QPoint at :
+         {QPoint(2, 2), QPoint(3, 2), QPoint(3, 4), QPoint(1, 1), QPoint(6, 5), QPoint(4, 3)}) {
+        run({Hover(at)});
+        const QImage slid = onScreen();
+        viewSurface()->repaint();
+        EXPECT_TRUE(slid == onScreen()) << at.x() << "," << at.y();
+    }
     expectSavedAs(kClipMap, "unchanged.gat");
 }
 
