@@ -27,6 +27,7 @@ constexpr int kSide = 2048;
 enum class MapKind {
     Halves,   // the left half open ground in one piece, the right half walls
     Chequer,  // squares of 8 x 8 cells, open and wall in turn
+    Rooms,    // walls every 64 cells with a door in each, as maps are drawn
 };
 
 tessvale::TTessvaleMap MapOf(MapKind kind) {
@@ -38,8 +39,18 @@ tessvale::TTessvaleMap MapOf(MapKind kind) {
     for (int y = 0; y < kSide; ++y) {
         const tessvale::TTileRow row = map.tiles.row(std::size_t(y));
         for (int x = 0; x < kSide; ++x) {
-            row[std::size_t(x)].blocked =
-                kind == MapKind::Halves ? x >= kSide / 2 : (x / 8 + y / 8) % 2 == 1;
+            switch (kind) {
+                case MapKind::Halves:
+                    row[std::size_t(x)].blocked = x >= kSide / 2;
+                    break;
+                case MapKind::Chequer:
+                    row[std::size_t(x)].blocked = (x / 8 + y / 8) % 2 == 1;
+                    break;
+                case MapKind::Rooms:
+                    row[std::size_t(x)].blocked =
+                        (x % 64 == 0 && y % 64 != 32) || (y % 64 == 0 && x % 64 != 32);
+                    break;
+            }
         }
     }
     return map;
@@ -148,13 +159,15 @@ void BM_StampPointerMove(benchmark::State& state) {
     window.cancelShortcutActivated();
 }
 
+// Placed 16 cells along: on the chequer half the cells change, in short runs; on the rooms
+// the walls of the copy and of the ground beneath.
 void BM_StampPlace(benchmark::State& state) {
-    TfInterface& window = WindowWith(MapKind::Chequer);
+    TfInterface& window = WindowWith(MapKind(state.range(0)));
     StartStamp(window);
-    window.mapDisplayMouseMove(4, 0);
+    window.mapDisplayMouseMove(16, 16);
     std::size_t stepBytes = 0, cells = 0;
     for (auto _ : state) {
-        TimeOf(state, [&] { Click(window, {4, 0}); });
+        TimeOf(state, [&] { Click(window, {16, 16}); });
         stepBytes = window.document.history().toUndo()->bytes();
         cells = tessvale::bench::CellsOfLastStep(window.document);
         window.undoShortcutActivated();
@@ -190,7 +203,11 @@ BENCHMARK(BM_SelectSameType)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WandHalfTheMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampPointerMove)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StampPlace)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampPlace)
+    ->Arg(int(MapKind::Chequer))
+    ->Arg(int(MapKind::Rooms))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSelection512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

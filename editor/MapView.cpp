@@ -233,7 +233,10 @@ void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifi
     (button == Qt::LeftButton ? window_.paintingOpen : window_.paintingBarrier) = true;
     prepareTools();
     tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
-    floatingShown_ = nullptr;
+    // A paste keeps its cells from click to click; a move takes new ones at each press.
+    if (!tools_->stamping()) {
+        floatingShown_ = nullptr;
+    }
     showPaintedCells();
     selection_->follow();
     showPreview(viewPoint);
