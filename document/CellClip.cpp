@@ -127,10 +127,12 @@ void PlaceClip(MapDocument& document, const CellClip& clip, QPoint topLeft) {
     AsStroke(document, [&] {
         std::vector<std::uint8_t> types(std::size_t(clip.width()));
         for (int r = 0; r < clip.height(); ++r) {
+            const std::uint8_t* held = clip.heldRow(r);
+            const std::uint32_t* copied = clip.typeRow(r);
             for (int c = 0; c < clip.width(); ++c) {
-                const std::uint32_t low = clip.type(c, r) & 0xFF;
+                const std::uint32_t low = copied[c] & 0xFF;
                 types[std::size_t(c)] =
-                    clip.has(c, r) && low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
+                    held[c] != 0 && low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
             }
             document.paintTypes(topLeft.y() + r, topLeft.x(), clip.width(), types.data());
         }

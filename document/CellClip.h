@@ -36,6 +36,8 @@ public:
     // A row's cells: 1 where part of the copy, and their types.
     std::uint8_t* heldRow(int row) { return held_.data() + index(0, row); }
     std::uint32_t* typeRow(int row) { return types_.data() + index(0, row); }
+    const std::uint8_t* heldRow(int row) const { return held_.data() + index(0, row); }
+    const std::uint32_t* typeRow(int row) const { return types_.data() + index(0, row); }
 
     friend bool operator==(const CellClip& a, const CellClip& b);
 

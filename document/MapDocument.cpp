@@ -246,17 +246,20 @@ void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* t
         lostStep();
         failed = true;
     }
+    // PaintedState without branches, so the compiler can take many cells at a time.
     std::uint8_t* states = rowStates(row);
-    bool changed = false;
+    unsigned changed = 0;
     for (int c = from; c <= to; ++c) {
-        const std::uint8_t type = types[c - left];
-        if (type != kKeepCell) {
-            const std::uint8_t now = PaintedState(states[c], type);
-            changed |= now != states[c];
-            states[c] = now;
-        }
+        const unsigned type = types[c - left], state = states[c];
+        const unsigned fits = state & cellstate::kTypeFitsByte;
+        const unsigned shown = type == 1 || fits != 0 ? type : kUnknownCellClass;
+        const unsigned painted =
+            fits | cellstate::kPainted | type << cellstate::kPaintedTypeShift | shown;
+        const unsigned now = type == kKeepCell ? state : painted & 0xFF;
+        changed |= now ^ state;
+        states[c] = std::uint8_t(now);
     }
-    content_->stroke.changed |= changed;
+    content_->stroke.changed |= changed != 0;
     const QRect span(from, row, to - from + 1, 1);
     content_->stroke.bounds |= span;
     notify(CellsChanged::Why::Painted, span);
