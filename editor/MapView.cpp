@@ -414,12 +414,16 @@ void MapView::selectSameTypeUnderPointer() {
     }
 }
 
+// A rectangle being selected, or selected cells being moved.
 std::optional<QSize> MapView::selectionDragSize() const {
-    if (tools_->stamping() || tools_->currentKind() != ToolKind::Select ||
-        !tools_->current().dragging() || tools_->current().floatingCells() != nullptr) {
+    const PaintTool& tool = tools_->current();
+    if (tools_->stamping() || tools_->currentKind() != ToolKind::Select || !tool.dragging()) {
         return std::nullopt;
     }
-    const CellRects cells = tools_->current().previewCells(cellAt(lastPointer_));
+    if (const CellClip* moving = tool.floatingCells()) {
+        return QSize(moving->width(), moving->height());
+    }
+    const CellRects cells = tool.previewCells(cellAt(lastPointer_));
     if (cells.empty()) {
         return std::nullopt;
     }

@@ -115,7 +115,7 @@ public:
     std::optional<QPoint> pointerCell() const;
     // The selection of every cell like the one under the pointer (Shift+W).
     void selectSameTypeUnderPointer();
-    // While a rectangle of cells is being selected, its size.
+    // While a rectangle of cells is being selected, or selected cells moved, its size.
     std::optional<QSize> selectionDragSize() const;
     // Alt+click with a painting tool in the types view picks the clicked cell's type.
     void setTypePickedHandler(std::function<void(QPoint cell)> handler);

@@ -248,6 +248,12 @@ TEST_F(SelectionTest, StatusPanel2ShowsTheSizeWhileARectangleIsDragged) {
     EXPECT_EQ(panel2(), "7 x 5");
     release(Qt::LeftButton, {7, 5});
     EXPECT_EQ(panel2(), "") << "the two-colour view leaves it empty";
+    // Moving the selected cells: their size too.
+    press(Qt::LeftButton, {3, 3});
+    move({4, 4});
+    EXPECT_EQ(panel2(), "7 x 5");
+    release(Qt::LeftButton, {4, 4});
+    EXPECT_EQ(panel2(), "");
 }
 
 TEST_F(SelectionTest, EveryToolPaintsOnlySelectedCells) {
