@@ -10,94 +10,111 @@
 namespace tessvale {
 
 CellClip::CellClip(int width, int height) : CellClip(Unfilled(width, height)) {
-    std::fill(held_.begin(), held_.end(), 0);
-    std::fill(types_.begin(), types_.end(), 0);
+    std::fill(cells_.begin(), cells_.end(), kNotHeld);
 }
 
 CellClip CellClip::Unfilled(int width, int height) {
     CellClip clip;
     clip.width_ = std::max(width, 0);
     clip.height_ = std::max(height, 0);
-    clip.held_.resize(std::size_t(clip.width_) * std::size_t(clip.height_));
-    clip.types_.resize(clip.held_.size());
+    clip.cells_.resize(std::size_t(clip.width_) * std::size_t(clip.height_));
     return clip;
 }
 
+std::uint32_t CellClip::wideType(int column, int row) const {
+    const std::uint64_t cell = index(column, row);
+    const auto found = std::lower_bound(wide_.begin(), wide_.end(), cell,
+                                        [](const Wide& w, std::uint64_t c) { return w.cell < c; });
+    return found != wide_.end() && found->cell == cell ? found->type : 0;
+}
+
+std::uint32_t CellClip::type(int column, int row) const {
+    const std::uint8_t cell = cells_[index(column, row)];
+    if (cell == kNotHeld) {
+        return 0;
+    }
+    return cell == kWide ? wideType(column, row) : cell;
+}
+
+void CellClip::set(int column, int row, std::uint32_t type) {
+    const std::uint64_t cell = index(column, row);
+    const auto found = std::lower_bound(wide_.begin(), wide_.end(), cell,
+                                        [](const Wide& w, std::uint64_t c) { return w.cell < c; });
+    const bool listed = found != wide_.end() && found->cell == cell;
+    if (type <= 6) {
+        if (listed) {
+            wide_.erase(found);
+        }
+        cells_[cell] = std::uint8_t(type);
+    } else if (listed) {
+        found->type = type;
+    } else {
+        cells_[cell] = kWide;
+        wide_.insert(found, {cell, type});
+    }
+}
+
 std::uint64_t CellClip::count() const {
-    return std::uint64_t(std::count(held_.begin(), held_.end(), std::uint8_t(1)));
+    return std::uint64_t(cells_.size()) -
+           std::uint64_t(std::count(cells_.begin(), cells_.end(), kNotHeld));
 }
 
 bool operator==(const CellClip& a, const CellClip& b) {
-    return a.width_ == b.width_ && a.height_ == b.height_ && a.held_ == b.held_ &&
-           a.types_ == b.types_;
+    return a.width_ == b.width_ && a.height_ == b.height_ && a.cells_ == b.cells_ &&
+           a.wide_ == b.wide_;
 }
-
-namespace {
 
 // A state that says its type fits a byte and is a known one holds the type itself (its
-// class); only the others read the file's bytes.
-constexpr std::uint32_t kReadBytes = ~std::uint32_t(0);
-constexpr auto kKnown = [] {
-    std::array<std::uint32_t, 256> known{};
-    for (int state = 0; state < 256; ++state) {
-        const bool fits = (state & cellstate::kTypeFitsByte) != 0;
-        const int shown = StateClass(std::uint8_t(state));
-        known[std::size_t(state)] =
-            fits && shown != kUnknownCellClass ? std::uint32_t(shown) : kReadBytes;
-    }
-    return known;
-}();
-
-// The type is bytes 16 to 19 of a cell's 20.
-std::uint32_t FileTypeOf(const std::uint8_t* row, int column, std::uint8_t state) {
-    const std::uint8_t* type = row + std::size_t(column) * 20 + 16;
-    return SavedCellType(std::uint32_t(type[0]) | std::uint32_t(type[1]) << 8 |
-                             std::uint32_t(type[2]) << 16 | std::uint32_t(type[3]) << 24,
-                         state);
-}
-
-}  // namespace
-
+// class); only the others read the file's bytes, where the type is bytes 16 to 19 of 20.
 CellClip CopyCells(const MapDocument& document, const Selection& selection) {
     const QRect bounds = selection.bounds();
     if (bounds.isEmpty()) {
         return {};
     }
     CellClip clip = CellClip::Unfilled(bounds.width(), bounds.height());
-    const std::uint8_t* cells = document.map().tiles.cellBytes();
+    const std::uint8_t* fileCells = document.map().tiles.cellBytes();
     const StateRows rows = document.rows();
     const std::size_t rowBytes = std::size_t(document.width()) * 20;
     for (int r = bounds.top(); r <= bounds.bottom(); ++r) {
         const std::uint8_t* states = rows.row(r);
-        const std::uint8_t* row = cells + std::size_t(document.height() - 1 - r) * rowBytes;
-        std::uint8_t* held = clip.heldRow(r - bounds.top()) - bounds.left();
-        std::uint32_t* types = clip.typeRow(r - bounds.top()) - bounds.left();
+        const std::uint8_t* file = fileCells + std::size_t(document.height() - 1 - r) * rowBytes;
+        std::uint8_t* cells = clip.row(r - bounds.top()) - bounds.left();
         // Cells of the bounds between the runs are not part of the copy.
         int next = bounds.left();
         bitrows::ForEachRun(
             selection.row(r), bounds.left(), bounds.right(), [&](int column, int length) {
-                std::fill(held + next, held + column, 0);
-                std::fill(types + next, types + column, 0);
+                std::fill(cells + next, cells + column, CellClip::kNotHeld);
                 next = column + length;
-                std::fill(held + column, held + next, 1);
                 // Mostly known types that fit a byte: their class, in a loop the compiler
                 // can widen; the rest then from the file's bytes.
-                unsigned unknown = 0;
+                unsigned other = 0;
                 for (int c = column; c < next; ++c) {
                     const unsigned state = states[c];
-                    types[c] = state & cellstate::kClass;
-                    unknown |= (~state >> 7 & 1) | unsigned((state & cellstate::kClass) == 7);
+                    const bool known = (state & cellstate::kTypeFitsByte) != 0 &&
+                                       (state & cellstate::kClass) != kUnknownCellClass;
+                    cells[c] = known ? std::uint8_t(state & cellstate::kClass) : CellClip::kWide;
+                    other |= known ? 0u : 1u;
                 }
-                if (unknown != 0) {
-                    for (int c = column; c < next; ++c) {
-                        if (kKnown[states[c]] == kReadBytes) {
-                            types[c] = FileTypeOf(row, c, states[c]);
-                        }
+                if (other == 0) {
+                    return;
+                }
+                for (int c = column; c < next; ++c) {
+                    if (cells[c] != CellClip::kWide) {
+                        continue;
+                    }
+                    const std::uint8_t* type = file + std::size_t(c) * 20 + 16;
+                    const std::uint32_t saved = SavedCellType(
+                        std::uint32_t(type[0]) | std::uint32_t(type[1]) << 8 |
+                            std::uint32_t(type[2]) << 16 | std::uint32_t(type[3]) << 24,
+                        states[c]);
+                    if (saved <= 6) {
+                        cells[c] = std::uint8_t(saved);
+                    } else {
+                        clip.appendWide(c - bounds.left(), r - bounds.top(), saved);
                     }
                 }
             });
-        std::fill(held + next, held + bounds.right() + 1, 0);
-        std::fill(types + next, types + bounds.right() + 1, 0);
+        std::fill(cells + next, cells + bounds.right() + 1, CellClip::kNotHeld);
     }
     return clip;
 }
@@ -127,12 +144,16 @@ void PlaceClip(MapDocument& document, const CellClip& clip, QPoint topLeft) {
     AsStroke(document, [&] {
         std::vector<std::uint8_t> types(std::size_t(clip.width()));
         for (int r = 0; r < clip.height(); ++r) {
-            const std::uint8_t* held = clip.heldRow(r);
-            const std::uint32_t* copied = clip.typeRow(r);
+            const std::uint8_t* cells = clip.row(r);
             for (int c = 0; c < clip.width(); ++c) {
-                const std::uint32_t low = copied[c] & 0xFF;
-                types[std::size_t(c)] =
-                    held[c] != 0 && low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
+                const std::uint8_t cell = cells[c];
+                types[std::size_t(c)] = cell <= 6 ? cell : MapDocument::kKeepCell;
+            }
+            for (int c = 0; c < clip.width(); ++c) {
+                if (cells[c] == CellClip::kWide) {
+                    const std::uint32_t low = clip.wideType(c, r) & 0xFF;
+                    types[std::size_t(c)] = low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
+                }
             }
             document.paintTypes(topLeft.y() + r, topLeft.x(), clip.width(), types.data());
         }

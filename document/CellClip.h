@@ -15,8 +15,15 @@ class Selection;
 // Cells taken from a map: a rectangle of width x height cells in picture order, each either
 // part of the copy (with its whole 32-bit type, as it would be saved) or not. What the
 // clipboard holds, a paste places and a move carries.
+//
+// A byte a cell: the type itself for the known types 0 to 6, which nearly every cell of a
+// map has, else a mark for "not part of the copy" or for "another type", whose whole value is
+// kept in a list beside, in the order of the cells.
 class CellClip {
 public:
+    static constexpr std::uint8_t kNotHeld = 0xFE;
+    static constexpr std::uint8_t kWide = 0xFF;
+
     CellClip() = default;
     // width x height cells, none part of the copy.
     CellClip(int width, int height);
@@ -26,18 +33,18 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return width_ == 0 || height_ == 0; }
-    bool has(int column, int row) const { return held_[index(column, row)] != 0; }
-    std::uint32_t type(int column, int row) const { return types_[index(column, row)]; }
-    void set(int column, int row, std::uint32_t type) {
-        held_[index(column, row)] = 1;
-        types_[index(column, row)] = type;
-    }
+    bool has(int column, int row) const { return cells_[index(column, row)] != kNotHeld; }
+    std::uint32_t type(int column, int row) const;
+    void set(int column, int row, std::uint32_t type);
     std::uint64_t count() const;
-    // A row's cells: 1 where part of the copy, and their types.
-    std::uint8_t* heldRow(int row) { return held_.data() + index(0, row); }
-    std::uint32_t* typeRow(int row) { return types_.data() + index(0, row); }
-    const std::uint8_t* heldRow(int row) const { return held_.data() + index(0, row); }
-    const std::uint32_t* typeRow(int row) const { return types_.data() + index(0, row); }
+    // A row's bytes, and the whole type of a kWide cell there.
+    std::uint8_t* row(int r) { return cells_.data() + index(0, r); }
+    const std::uint8_t* row(int r) const { return cells_.data() + index(0, r); }
+    std::uint32_t wideType(int column, int row) const;
+    // A kWide cell written through row(), after every such cell before it.
+    void appendWide(int column, int row, std::uint32_t type) {
+        wide_.push_back({std::uint64_t(index(column, row)), type});
+    }
 
     friend bool operator==(const CellClip& a, const CellClip& b);
 
@@ -46,12 +53,11 @@ private:
         return std::size_t(row) * std::size_t(width_) + std::size_t(column);
     }
 
-    // Leaves the elements it makes uninitialised: a large copy is written once, not twice.
-    template <class T>
-    struct Unset : std::allocator<T> {
+    // Leaves the bytes it makes uninitialised: a large copy is written once, not twice.
+    struct Unset : std::allocator<std::uint8_t> {
         template <class U>
         struct rebind {
-            using other = Unset<U>;
+            using other = std::allocator<U>;
         };
         template <class U>
         void construct(U* p) noexcept {
@@ -62,10 +68,15 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
         }
     };
+    struct Wide {
+        std::uint64_t cell;
+        std::uint32_t type;
+        friend bool operator==(const Wide&, const Wide&) = default;
+    };
 
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t, Unset<std::uint8_t>> held_;
-    std::vector<std::uint32_t, Unset<std::uint32_t>> types_;
+    std::vector<std::uint8_t, Unset> cells_;
+    std::vector<Wide> wide_;  // by cell
 };
 
 // The selected cells' types, in the selection's bounds.
