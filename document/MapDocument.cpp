@@ -17,6 +17,7 @@ MapDocument::MapDocument() : content_(std::make_unique<Content>()) {
 
 MapDocument::MapDocument(TTessvaleMap map) : MapDocument() {
     content_->map = std::move(map);
+    content_->selection.reset(width(), height());
     countTypes();
 }
 
@@ -122,6 +123,19 @@ QRect MapDocument::paintBlock(const QRect& cellRect, PaintValue value) {
     if (block.isEmpty()) {
         return block;
     }
+    const Selection& selection = content_->selection;
+    if (!selection.empty()) {
+        // Row by row through the selection's bits.
+        const QRect inside = block.intersected(selection.bounds());
+        std::vector<std::uint64_t>& mask = content_->blockMask;
+        mask.assign(std::size_t(selection.words()) + 1, 0);
+        for (int r = inside.top(); r <= inside.bottom() && !inside.isEmpty(); ++r) {
+            bitrows::SetColumns(mask.data(), inside.left(), inside.width());
+            paintMasked(r, mask.data(), value);
+            std::fill(mask.begin(), mask.end(), 0);
+        }
+        return block;
+    }
     bool failed = false;
     for (int r = block.top(); r <= block.bottom(); ++r) {
         try {
@@ -150,6 +164,25 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
     if (row < 0 || row >= height()) {
         return;
     }
+    const Selection& selection = content_->selection;
+    if (selection.empty()) {
+        paintRowMasked(row, mask, value);
+        return;
+    }
+    if (row < selection.bounds().top() || row > selection.bounds().bottom()) {
+        return;
+    }
+    // Kept to the selection, in a buffer of its own: mask may be the one paintBlock made.
+    std::vector<std::uint64_t>& clipped = content_->clipped;
+    clipped.resize(std::size_t(selection.words()) + 1);
+    const std::uint64_t* inside = selection.row(row);
+    for (int k = 0; k < selection.words(); ++k) {
+        clipped[std::size_t(k)] = mask[k] & inside[k];
+    }
+    paintRowMasked(row, clipped.data(), value);
+}
+
+void MapDocument::paintRowMasked(int row, const std::uint64_t* mask, PaintValue value) {
     const int right = width() - 1;
     int first = -1, last = -1;
     bool failed = false;
@@ -178,6 +211,56 @@ void MapDocument::paintMasked(int row, const std::uint64_t* mask, PaintValue val
         rowStates(row), mask, first, last, PaintedState(cellstate::kTypeFitsByte, value.type()),
         PaintedState(0, value.type()));
     const QRect span(first, row, last - first + 1, 1);
+    content_->stroke.bounds |= span;
+    notify(CellsChanged::Why::Painted, span);
+    if (failed) {
+        throw std::bad_alloc();
+    }
+}
+
+void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* types) {
+    if (!strokeInProgress()) {
+        beginStroke();
+        paintTypes(row, left, count, types);
+        endStroke();
+        return;
+    }
+    if (row < 0 || row >= height()) {
+        return;
+    }
+    int from = std::max(left, 0);
+    int to = std::min(left + count, width()) - 1;
+    while (from <= to && types[from - left] == kKeepCell) {
+        ++from;
+    }
+    while (to >= from && types[to - left] == kKeepCell) {
+        --to;
+    }
+    if (from > to) {
+        return;
+    }
+    bool failed = false;
+    try {
+        keepBefore(row, from, to);
+    } catch (const std::bad_alloc&) {
+        lostStep();
+        failed = true;
+    }
+    // PaintedState without branches, so the compiler can take many cells at a time.
+    std::uint8_t* states = rowStates(row);
+    unsigned changed = 0;
+    for (int c = from; c <= to; ++c) {
+        const unsigned type = types[c - left], state = states[c];
+        const unsigned fits = state & cellstate::kTypeFitsByte;
+        const unsigned shown = type == 1 || fits != 0 ? type : kUnknownCellClass;
+        const unsigned painted =
+            fits | cellstate::kPainted | type << cellstate::kPaintedTypeShift | shown;
+        const unsigned now = type == kKeepCell ? state : painted & 0xFF;
+        changed |= now ^ state;
+        states[c] = std::uint8_t(now);
+    }
+    content_->stroke.changed |= changed != 0;
+    const QRect span(from, row, to - from + 1, 1);
     content_->stroke.bounds |= span;
     notify(CellsChanged::Why::Painted, span);
     if (failed) {

@@ -12,6 +12,7 @@
 #include "CellState.h"
 #include "EditHistory.h"
 #include "PaintValue.h"
+#include "Selection.h"
 #include "StrokeSnapshot.h"
 #include "uGatPort2.h"
 
@@ -68,12 +69,22 @@ public:
     // A stroke is everything painted between beginStroke and endStroke: one step of the
     // history, if it changed any cell.
     void beginStroke();
-    // Paints the cells of cellRect (clipped to the map) with value, and marks them painted.
-    // Returns the cells it covered.
+    // The cells chosen, which every tool's painting keeps to while any are; nothing chosen
+    // paints everywhere. Not part of the history: undo and redo leave it as it is.
+    const Selection& selection() const { return content_->selection; }
+    Selection& selection() { return content_->selection; }
+
+    // Paints the cells of cellRect (clipped to the map and to the selection) with value, and
+    // marks them painted. Returns the cells it covered (before the selection's clip).
     QRect paintBlock(const QRect& cellRect, PaintValue value);
     // Paints the cells of a picture row whose bits are set in mask (column c is bit c % 64 of
     // word c / 64) as paintBlock paints a block: the many runs of a fill in one go.
     void paintMasked(int row, const std::uint64_t* mask, PaintValue value);
+    // Paints count cells of a picture row from column left on, each with its own type: the
+    // type of types[i] (0 to 6), or left as it is where types[i] is kKeepCell. Cells beyond
+    // the map are skipped. Not clipped to the selection: a paste or a move lands anywhere.
+    static constexpr std::uint8_t kKeepCell = 0xFF;
+    void paintTypes(int row, int left, int count, const std::uint8_t* types);
     // Raises bad_alloc when there is no memory for the step; the stroke stays painted, the
     // history is cleared and the map counts as unsaved.
     void endStroke();
@@ -113,6 +124,9 @@ private:
         EditHistory history;
         std::uint64_t savedState = 0;
         Stroke stroke;
+        Selection selection;
+        // A block's row as a mask, and a mask kept to the selection.
+        std::vector<std::uint64_t> blockMask, clipped;
     };
 
     // The states of picture row r.
@@ -120,6 +134,7 @@ private:
     // Paints columns left to right of picture row r, keeping their states first.
     void paintSpan(int r, int left, int right, PaintValue value);
     void keepBefore(int r, int left, int right);
+    void paintRowMasked(int row, const std::uint64_t* mask, PaintValue value);
     void lostStep() noexcept;
     // Makes the stroke's step and brings the counts up to date; returns the cells changed.
     std::uint64_t buildStep(EditStepBuilder& step);

@@ -137,6 +137,16 @@ void CellTypesPanel::takePaintType() {
     showPaintType();
 }
 
+void CellTypesPanel::choosePaintType(std::uint8_t type) {
+    for (QAction* item : items_->actions()) {
+        if (item->data().toUInt() == type) {
+            item->setChecked(true);
+            window_.paintType = type;
+        }
+    }
+    showPaintType();
+}
+
 // Type 0 is drawn in the open colour, so it follows every colour change. Icons are made anew
 // only when they change: each new one would leave its pixmaps in Qt's cache.
 void CellTypesPanel::showPaintType() {

@@ -31,6 +31,8 @@ public:
     void enablePaintType(bool mapControls);
     // paintType from the item checked.
     void takePaintType();
+    // type (one the left button paints) becomes paintType, its item checked.
+    void choosePaintType(std::uint8_t type);
     // After the picture was drawn: a map opened, a colour or the view changed.
     void showCellTypes();
     // After a stroke, an undo or a redo.

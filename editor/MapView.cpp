@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "BusyCursor.h"
+#include "CellClipboard.h"
 #include "CellTypeColours.h"
 #include "Choices.h"
 #include "DropDownBox.h"
@@ -14,9 +15,12 @@
 #include "PanelStatusBar.h"
 #include "PreviewOutline.h"
 #include "ReachOverlay.h"
+#include "SelectionOverlay.h"
+#include "StampOverlay.h"
 #include "tools/PaintTool.h"
 #include "tools/ReachTool.h"
 #include "tools/ToolBox.h"
+#include "tools/WandTool.h"
 #include "uInterface.h"
 
 namespace tessvale {
@@ -31,6 +35,8 @@ MapView::MapView(TfInterface& window, QWidget* parent)
     window.document.addListener([this](const CellsChanged& change) { cellsChanged(change); });
     // Under the brush's outline, which stays readable over it.
     reachOverlay_ = &addOverlay(std::make_unique<ReachOverlay>());
+    selection_ = &addOverlay(std::make_unique<SelectionOverlay>(window.document));
+    stamp_ = &addOverlay(std::make_unique<StampOverlay>());
     preview_ = &addOverlay(std::make_unique<PreviewOutline>());
 }
 
@@ -211,13 +217,32 @@ void MapView::press(Qt::MouseButton button, QPoint viewPoint, Qt::KeyboardModifi
     if (!window_.mapLoaded || (button != Qt::LeftButton && button != Qt::RightButton)) {
         return;
     }
+    const ToolKind kind = tools_->currentKind();
+    const bool paintingTool = kind == ToolKind::Brush || kind == ToolKind::Line ||
+                              kind == ToolKind::Rectangle || kind == ToolKind::Fill;
+    if (modifiers.testFlag(Qt::AltModifier) && paintingTool && !tools_->stamping() && !painting()) {
+        // The eyedropper; in the two-colour view it does nothing.
+        if (const auto cell = mapCellAt(viewPoint);
+            cell && cellView() == CellView::Types && typePicked_) {
+            typePicked_(*cell);
+        }
+        return;
+    }
+    if (tools_->stamping() && button != Qt::LeftButton) {
+        return;
+    }
     if (!window_.document.strokeInProgress()) {
         window_.document.beginStroke();
     }
     (button == Qt::LeftButton ? window_.paintingOpen : window_.paintingBarrier) = true;
     prepareTools();
     tools_->current().press(cellAt(viewPoint), paintValueOf(button), modifiers);
+    // A paste keeps its cells from click to click; a move takes new ones at each press.
+    if (!tools_->stamping()) {
+        floatingShown_ = nullptr;
+    }
     showPaintedCells();
+    selection_->follow();
     showPreview(viewPoint);
     if (tools_->currentKind() == ToolKind::Reach) {
         showReach();
@@ -254,6 +279,7 @@ void MapView::release(QPoint viewPoint) {
         tools_->current().release(cellAt(viewPoint));
     }
     endPainting();
+    selection_->follow();
     showPreview(viewPoint);
 }
 
@@ -269,6 +295,19 @@ void MapView::cancelDrag() {
         window_.paintingBarrier = false;
         endPainting();
         refreshPreview();
+        showFloating(lastPointer_);
+    }
+}
+
+void MapView::escape() {
+    if (painting()) {
+        cancelDrag();
+    } else if (tools_->dropStamp()) {
+        showFloating(lastPointer_);
+        view_->viewport()->setCursor(tools_->current().cursorShape());
+    } else {
+        window_.document.selection().clear();
+        selectionChanged();
     }
 }
 
@@ -295,6 +334,7 @@ void MapView::chooseTool(ToolKind kind) {
         window_.statusBar->setPanelText(2, QString());
     }
     showReach();
+    showFloating(lastPointer_);
 }
 
 ToolKind MapView::currentTool() const {
@@ -305,6 +345,9 @@ void MapView::mapOpened() {
     tools_->mapChanged();
     preview_->setCells(QRegion());
     showReach();
+    stamp_->hide();
+    floatingShown_ = nullptr;
+    selection_->follow(true);
 }
 
 void MapView::paintSquare(QPoint imagePoint, bool blocked, MapDocument& target) {
@@ -328,6 +371,7 @@ void MapView::undo() {
     showStepCells();
     refreshPreview();
     showReach();
+    showFloating(lastPointer_);
 }
 
 void MapView::redo() {
@@ -335,10 +379,75 @@ void MapView::redo() {
     showStepCells();
     refreshPreview();
     showReach();
+    showFloating(lastPointer_);
 }
 
 void MapView::setEditsShownHandler(std::function<void()> handler) {
     editsShown_ = std::move(handler);
+}
+
+void MapView::editDone() {
+    showPaintedCells();
+    if (editsShown_) {
+        editsShown_();
+    }
+    selectionChanged();
+}
+
+void MapView::selectionChanged() {
+    selection_->follow();
+    refreshPreview();
+}
+
+void MapView::startStamp(CellClip cells) {
+    if (painting()) {
+        cancelDrag();
+    }
+    tools_->startStamp(std::move(cells));
+    floatingShown_ = nullptr;
+    view_->viewport()->setCursor(tools_->current().cursorShape());
+    refreshPreview();
+    showFloating(lastPointer_);
+}
+
+bool MapView::stamping() const {
+    return tools_->stamping();
+}
+
+std::optional<QPoint> MapView::pointerCell() const {
+    if (!view_->viewport()->rect().contains(lastPointer_)) {
+        return std::nullopt;
+    }
+    return mapCellAt(lastPointer_);
+}
+
+void MapView::selectSameTypeUnderPointer() {
+    if (const auto cell = pointerCell()) {
+        auto& wand = static_cast<WandTool&>(tools_->tool(ToolKind::Wand));
+        wand.setView(cellView_);
+        wand.selectSameType(*cell);
+        selectionChanged();
+    }
+}
+
+// A rectangle being selected, or selected cells being moved.
+std::optional<QSize> MapView::selectionDragSize() const {
+    const PaintTool& tool = tools_->current();
+    if (tools_->stamping() || tools_->currentKind() != ToolKind::Select || !tool.dragging()) {
+        return std::nullopt;
+    }
+    if (const CellClip* moving = tool.floatingCells()) {
+        return QSize(moving->width(), moving->height());
+    }
+    const CellRects cells = tool.previewCells(cellAt(lastPointer_));
+    if (cells.empty()) {
+        return std::nullopt;
+    }
+    return cells.front().size();
+}
+
+void MapView::setTypePickedHandler(std::function<void(QPoint cell)> handler) {
+    typePicked_ = std::move(handler);
 }
 
 // The panels follow once the stroke is over: following every step of a drag would cost more
@@ -407,6 +516,59 @@ void MapView::showPreview(QPoint viewPoint) {
         }
     }
     preview_->setCells(cells);
+    showFloating(viewPoint);
+}
+
+// The cells the tool carries, at the pointer: their picture is made once a carry.
+void MapView::showFloating(QPoint viewPoint) {
+    const QImage& picture = window_.mapImage;
+    const CellClip* floating =
+        window_.mapLoaded && !picture.isNull() ? tools_->current().floatingCells() : nullptr;
+    if (floating == nullptr || floating->empty()) {
+        stamp_->hide();
+        floatingShown_ = nullptr;
+        return;
+    }
+    const QPoint at = tools_->current().floatingAt(cellAt(viewPoint));
+    if (floating != floatingShown_) {
+        floatingPicture_ = CellsPicture(*floating, colours());
+        floatingShown_ = floating;
+    } else if (slideStamp(at)) {
+        return;
+    }
+    stamp_->show(floatingPicture_, at);
+}
+
+// Solid cells that move with nothing else drawn where they were or go: the view slides the
+// pixels shown and paints only the strip they leave, as a scroll does.
+bool MapView::slideStamp(QPoint at) {
+    if (!stamp_->shown() || !stamp_->solid() || at == stamp_->topLeft()) {
+        return false;
+    }
+    const int zoom = window_.zoom;
+    const QRect before = stamp_->region(zoom).boundingRect();
+    const QRect after(at * zoom, before.size());
+    const QRect both = before | after;
+    // Only pixels on screen and in the picture can slide: beyond either there are none to
+    // move, or the cells would land where they are never drawn.
+    const QRect shownPixels = window_.mapImage.rect().intersected(
+        view_->viewport()->rect().translated(view_->scrollPosition()));
+    if (!shownPixels.contains(both)) {
+        return false;
+    }
+    for (const ShownOverlay& shown : overlays_) {
+        if (shown.overlay.get() != stamp_ && shown.bounds.intersects(both)) {
+            return false;
+        }
+    }
+    stamp_->moveWithoutRepaint(at);
+    for (ShownOverlay& shown : overlays_) {
+        if (shown.overlay.get() == stamp_) {
+            shown.bounds = after;
+        }
+    }
+    view_->shiftImagePixels(both, after.topLeft() - before.topLeft());
+    return true;
 }
 
 // Shown again where it shows, after the cells, the zoom or the tool changed under a still
@@ -423,7 +585,7 @@ QRegion MapView::previewRegion() const {
 
 void MapView::adoptOverlay(std::unique_ptr<ViewOverlay> overlay) {
     ViewOverlay& added = *overlay;
-    // The preview, added first, stays last: what a press would paint shows over everything.
+    // Once the preview is there it stays last: what a press would paint shows over everything.
     const auto at = preview_ == nullptr ? overlays_.end() : std::prev(overlays_.end());
     overlays_.insert(at, {std::move(overlay), QRect()});
     added.changed_ = [this, &added] { overlayChanged(added); };
@@ -443,6 +605,8 @@ void MapView::overlayChanged(const ViewOverlay& overlay) {
 // The whole view repaints with a new picture; from then on the overlays cover their pixels
 // at its zoom.
 void MapView::overlaysFollowZoom() {
+    // The floating cells' picture follows the colours.
+    floatingShown_ = nullptr;
     for (ShownOverlay& shown : overlays_) {
         shown.bounds = shown.overlay->region(window_.zoom).boundingRect();
     }

@@ -23,11 +23,14 @@ class QWidget;
 namespace tessvale {
 
 class DocumentReach;
+class CellClip;
 class ImageView;
 class MapDocument;
 class ReachOverlay;
 class ReachTool;
 class PreviewOutline;
+class SelectionOverlay;
+class StampOverlay;
 class TfInterface;
 class ToolBox;
 enum class ToolKind;
@@ -88,6 +91,8 @@ public:
     void pointerLeft();
     // Escape: a line or rectangle being dragged is dropped.
     void cancelDrag();
+    // Escape with no drag under way: a paste waiting to be placed goes, else the selection.
+    void escape();
     bool strokeInProgress() const;
     // A drag under way ends first: a shape not yet painted is dropped, a brush stroke kept.
     void chooseTool(ToolKind kind);
@@ -100,6 +105,23 @@ public:
     void redo();
     // Runs once the cells changed by a stroke, an undo or a redo are shown.
     void setEditsShownHandler(std::function<void()> handler);
+    // An edit made outside a stroke of the pointer (a paste, a cut, a move by key) is over:
+    // its cells, the selection and the panels are shown.
+    void editDone();
+    // The selection changed: its outline follows.
+    void selectionChanged();
+    // The cells float under the pointer, each left click placing them, until Escape or
+    // another tool.
+    void startStamp(CellClip cells);
+    bool stamping() const;
+    // The cell under the pointer, while it is over the map.
+    std::optional<QPoint> pointerCell() const;
+    // The selection of every cell like the one under the pointer (Shift+W).
+    void selectSameTypeUnderPointer();
+    // While a rectangle of cells is being selected, or selected cells moved, its size.
+    std::optional<QSize> selectionDragSize() const;
+    // Alt+click with a painting tool in the types view picks the clicked cell's type.
+    void setTypePickedHandler(std::function<void(QPoint cell)> handler);
 
     // The cells of bounds (picture columns and rows) changed: drawn into mapImage again and
     // repainted. Where pieces are given, only they changed and only they are drawn.
@@ -141,6 +163,8 @@ private:
     void prepareTools() const;
     void showPreview(QPoint viewPoint);
     void refreshPreview();
+    void showFloating(QPoint viewPoint);
+    bool slideStamp(QPoint at);
     void adoptOverlay(std::unique_ptr<ViewOverlay> overlay);
     void overlayChanged(const ViewOverlay& overlay);
     void overlaysFollowZoom();
@@ -162,9 +186,15 @@ private:
     std::vector<ShownOverlay> overlays_;
     PreviewOutline* preview_ = nullptr;
     ReachOverlay* reachOverlay_ = nullptr;
+    SelectionOverlay* selection_ = nullptr;
+    StampOverlay* stamp_ = nullptr;
+    // The cells floating that the stamp shows, and their picture.
+    const CellClip* floatingShown_ = nullptr;
+    QImage floatingPicture_;
     QPoint lastPointer_;  // view point of the last pointer event over the view
     std::function<void()> pictureShown_;
     std::function<void()> editsShown_;
+    std::function<void(QPoint)> typePicked_;
 };
 
 }  // namespace tessvale

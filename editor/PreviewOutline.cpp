@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "OverlayDashes.h"
+
 namespace tessvale {
 
 void PreviewOutline::setCells(const QRegion& cells) {
@@ -34,16 +36,7 @@ void PreviewOutline::paint(QPainter& painter, int zoom, const QRect& exposed) co
                                   pixels.translated(0, 1) & pixels.translated(0, -1));
         edgeZoom_ = zoom;
     }
-    // Dashes of four pixels, fixed to the picture, so they stay put as the outline moves.
-    static const QBrush dashes = [] {
-        QImage tile(8, 8, QImage::Format_RGB32);
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                tile.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-            }
-        }
-        return QBrush(tile);
-    }();
+    const QBrush& dashes = OverlayDashes();
     painter.setBrushOrigin(0, 0);
     for (const QRect& part : edge_& QRegion(exposed)) {
         painter.fillRect(part, dashes);

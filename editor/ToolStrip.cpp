@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QProxyStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -31,7 +32,27 @@ constexpr ToolButton kToolButtons[] = {
     {ToolKind::Line, "toolLine", "Line", "Line (L)", Qt::Key_L, "line"},
     {ToolKind::Rectangle, "toolRectangle", "Rectangle", "Rectangle (R)", Qt::Key_R, "rectangle"},
     {ToolKind::Fill, "toolFill", "Fill", "Fill (F)", Qt::Key_F, "fill"},
+    {ToolKind::Select, "toolSelect", "Select", "Select (S)", Qt::Key_S, "select"},
+    {ToolKind::Wand, "toolWand", "Magic wand", "Magic wand (W)", Qt::Key_W, "wand"},
     {ToolKind::Reach, "toolReach", "Reach", "Reach (P)", Qt::Key_P, "reach"},
+};
+
+// The buttons side by side with no gaps between them or margin around them, so that the band beside
+// the brush size holds every tool at the window's first size.
+class TightStripStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+            case PM_ToolBarItemSpacing:
+            case PM_ToolBarItemMargin:
+                return 0;
+            case PM_ToolBarFrameWidth:
+                return 1;
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
 };
 
 // The key is the window's: a combo box's edit field claims its letters for itself. It is
@@ -48,6 +69,9 @@ void GiveKey(QAction* action, Qt::Key key, QWidget* keysOwner) {
 ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : QToolBar(parent) {
     InitToolIcons();
     setObjectName("toolStrip");
+    auto* tight = new TightStripStyle;
+    tight->setParent(this);
+    setStyle(tight);
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(16, 16));

@@ -9,7 +9,7 @@ class QAction;
 
 namespace tessvale {
 
-// The tool strip in the tool panel: a button a tool (keys B, L, R, F and P), then the
+// The tool strip in the tool panel: a button a tool (keys B, L, R, F, S, W and P), then the
 // cell-types toggle (T), the check list's toggle (K), the Compare toggle (D) and the Paint type
 // button. Where the strip is too narrow for every button, the rest goes behind its overflow
 // button, and the keys still work: they are the window's.

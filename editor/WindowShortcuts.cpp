@@ -1,5 +1,6 @@
 // The keys of the main window: undo and redo, Escape, quick save and the menu commands users
-// reach by key, zoom and brush steps. The menus stay as they are; these are the window's own.
+// reach by key, zoom and brush steps, the selection and the clipboard. The menus stay as they
+// are; these are the window's own.
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include "HandlerGuard.h"
 #include "ImageView.h"
 #include "MapView.h"
+#include "SelectionCommands.h"
+#include "tools/ToolBox.h"
 #include "uInterface.h"
 
 namespace tessvale {
@@ -87,6 +90,40 @@ void TfInterface::createWindowKeys() {
     addKeys("largerBrushShortcut", {QKeySequence(Qt::Key_BracketRight)},
             [this] { stepBrushSize(1); });
 
+    SelectionCommands& selection = *selectionCommands_;
+    addKeys("selectAllShortcut", {ctrl(Qt::Key_A)}, [&selection] { selection.selectAll(); });
+    addKeys("selectNoneShortcut", {ctrl(Qt::Key_A, Qt::ShiftModifier)},
+            [&selection] { selection.selectNone(); });
+    addKeys("copyShortcut", {ctrl(Qt::Key_C)}, [&selection] { selection.copy(); });
+    addKeys("cutShortcut", {ctrl(Qt::Key_X)}, [&selection] { selection.cut(); });
+    addKeys("deleteShortcut", {QKeySequence(Qt::Key_Delete)},
+            [&selection] { selection.deleteCells(); });
+    addKeys("pasteShortcut", {ctrl(Qt::Key_V)}, [&selection] { selection.paste(); });
+    addKeys("pasteInPlaceShortcut", {ctrl(Qt::Key_V, Qt::ShiftModifier)},
+            [&selection] { selection.pasteInPlace(); });
+    addKeys("sameTypeShortcut", {QKeySequence(Qt::ShiftModifier | Qt::Key_W)},
+            [&view] { view.selectSameTypeUnderPointer(); });
+    addKeys("pickTypeShortcut", {QKeySequence(Qt::Key_I)},
+            [&selection] { selection.pickTypeUnderPointer(); });
+    // The arrows move the selected cells only while the select tool is chosen; else they are
+    // the view's, which scrolls with them.
+    const struct {
+        const char* name;
+        Qt::Key key;
+        QPoint step;
+    } arrows[] = {{"moveLeftShortcut", Qt::Key_Left, {-1, 0}},
+                  {"moveRightShortcut", Qt::Key_Right, {1, 0}},
+                  {"moveUpShortcut", Qt::Key_Up, {0, -1}},
+                  {"moveDownShortcut", Qt::Key_Down, {0, 1}}};
+    for (const auto& arrow : arrows) {
+        addKeys(arrow.name, {QKeySequence(arrow.key)},
+                [&selection, step = arrow.step] { selection.moveBy(step); });
+        addKeys((QByteArray(arrow.name) + "Far").constData(),
+                {QKeySequence(Qt::ShiftModifier | arrow.key)},
+                [&selection, step = arrow.step] { selection.moveBy(step * 10); });
+    }
+    enableSelectionArrows(false);
+
     connect(mapDisplay, &ImageView::zoomStepsRequested, this,
             Guarded([this](int steps, QPoint viewPoint) {
                 if (isEnabled() && !mapView_->strokeInProgress()) {
@@ -108,6 +145,14 @@ bool TfInterface::windowKeysAct() const {
         }
     }
     return true;
+}
+
+void TfInterface::enableSelectionArrows(bool enabled) {
+    for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+        if (shortcut->objectName().startsWith(QLatin1String("move"))) {
+            shortcut->setEnabled(enabled);
+        }
+    }
 }
 
 // As choosing the item in BrushSize.

@@ -29,6 +29,7 @@
 #include "MapView.h"
 #include "OnFailure.h"
 #include "PanelStatusBar.h"
+#include "SelectionCommands.h"
 #include "ToolStrip.h"
 
 namespace tessvale {
@@ -169,6 +170,7 @@ void TfInterface::createLayout() {
     setStatusBar(statusBar);
 
     files_ = std::make_unique<FileCommands>(*this);
+    selectionCommands_ = std::make_unique<SelectionCommands>(*this);
     cellTypes_ = std::make_unique<CellTypesPanel>(*this);
     PaintType = cellTypes_->paintTypeButton();
     typeLegend = cellTypes_->legend();
@@ -177,6 +179,8 @@ void TfInterface::createLayout() {
     toolLine = toolStrip->toolButton(ToolKind::Line);
     toolRectangle = toolStrip->toolButton(ToolKind::Rectangle);
     toolFill = toolStrip->toolButton(ToolKind::Fill);
+    toolSelect = toolStrip->toolButton(ToolKind::Select);
+    toolWand = toolStrip->toolButton(ToolKind::Wand);
     toolReach = toolStrip->toolButton(ToolKind::Reach);
     toolCellTypes = toolStrip->cellTypesToggle();
     toolCheck = toolStrip->checkToggle();
@@ -241,6 +245,7 @@ void TfInterface::connectHandlers() {
         cellTypes_->cellTypesChanged();
         check_->refresh();
     });
+    mapView_->setTypePickedHandler([this](QPoint cell) { selectionCommands_->pickType(cell); });
 }
 
 int TfInterface::ClientWidth() const {
@@ -392,10 +397,18 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
     }
     mapView_->move(QPoint(X, Y));
     cellTypes_->showTypeUnderPointer(QPoint(X, Y));
+    // While a rectangle is being selected, status panel 2 gives its size.
+    if (const auto size = mapView_->selectionDragSize()) {
+        statusBar->setPanelText(2, QString("%1 x %2").arg(size->width()).arg(size->height()));
+    }
 }
 
 void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int X, int Y) {
+    const bool selecting = mapView_->selectionDragSize().has_value();
     mapView_->release(QPoint(X, Y));
+    if (selecting && mapLoaded) {
+        cellTypes_->showTypeUnderPointer(QPoint(X, Y));
+    }
 }
 
 void TfInterface::mapDisplayToolTip(QPoint viewPoint, QPoint globalPoint) {
@@ -450,13 +463,17 @@ void TfInterface::redoShortcutActivated() {
     }
 }
 
+// A drag under way is dropped; with none, a paste waiting to be placed, else the selection.
 void TfInterface::cancelShortcutActivated() {
-    mapView_->cancelDrag();
+    if (mapLoaded && isEnabled()) {
+        mapView_->escape();
+    }
 }
 
 void TfInterface::chooseTool(ToolKind kind) {
     toolStrip->showTool(kind);
     mapView_->chooseTool(kind);
+    enableSelectionArrows(kind == ToolKind::Select);
 }
 
 // Drawn again at the zoom shown, the place in the view kept; the history stays as it is.

@@ -27,6 +27,7 @@ class ImageView;
 class LegendPanel;
 class MapView;
 class PanelStatusBar;
+class SelectionCommands;
 class ToolStrip;
 enum class ToolKind;
 
@@ -59,6 +60,7 @@ public:
     CheckPanel& checkPanel() const { return *check_; }
     FileCommands& fileCommands() const { return *files_; }
     CompareMode& compareMode() const { return *compare_; }
+    SelectionCommands& selectionCommands() const { return *selectionCommands_; }
 
     // Window and menu.
     void FormCreate();
@@ -132,6 +134,8 @@ public:
     QAction* toolReach = nullptr;
     // The check list's toggle (K).
     QAction* toolCheck = nullptr;
+    QAction* toolSelect = nullptr;
+    QAction* toolWand = nullptr;
     // The cell-types view's toggle (T), its Paint type and its legend over the view.
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
@@ -173,6 +177,7 @@ private:
     // WindowShortcuts.cpp
     void createWindowKeys();
     bool windowKeysAct() const;
+    void enableSelectionArrows(bool enabled);
     void stepBrushSize(int steps);
 
     std::unique_ptr<Dialogs> dialogs_;
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<CheckPanel> check_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<CompareMode> compare_;
+    std::unique_ptr<SelectionCommands> selectionCommands_;
 };
 
 }  // namespace tessvale

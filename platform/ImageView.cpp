@@ -38,6 +38,10 @@ void ImageView::imageChanged(const QRect& imageRect) {
     viewport()->update(imageRect.translated(-scrollPosition()));
 }
 
+void ImageView::shiftImagePixels(const QRect& imageRect, QPoint offset) {
+    viewport()->scroll(offset.x(), offset.y(), imageRect.translated(-scrollPosition()));
+}
+
 void ImageView::setOverPainter(OverPainter paintOver) {
     paintOver_ = std::move(paintOver);
     viewport()->update();

@@ -26,6 +26,9 @@ public:
     void setImage(const QImage* image);
     // The owner changed these pixels of the image: only they are drawn again.
     void imageChanged(const QRect& imageRect);
+    // What shows within imageRect (image pixels) moves by offset, as it is; the part of it
+    // left behind is painted anew. Cheaper than a repaint where something solid slides.
+    void shiftImagePixels(const QRect& imageRect, QPoint offset);
 
     // Draws over the picture after it at every repaint, never into the image: the painter
     // works in image pixels, and exposed is the part of the image to draw. The owner asks

@@ -10,6 +10,7 @@
 
 namespace tessvale {
 
+class CellClip;
 class MapDocument;
 
 // Disjoint rectangles of cells, in picture columns and rows.
@@ -40,6 +41,10 @@ public:
     // The cells a press at cell would paint now (or, while dragging, the release).
     virtual CellRects previewCells(QPoint cell) const = 0;
     virtual Qt::CursorShape cursorShape() const { return Qt::ArrowCursor; }
+    // Cells carried under the pointer (a paste to place, a selection being moved), and where
+    // their top-left cell is with the pointer at cell; none for a tool that carries nothing.
+    virtual const CellClip* floatingCells() const { return nullptr; }
+    virtual QPoint floatingAt(QPoint cell) const { return cell; }
     // A new map is shown: whatever the tool remembers of the old one goes.
     virtual void mapChanged() {}
 
