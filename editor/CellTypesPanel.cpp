@@ -169,6 +169,10 @@ void CellTypesPanel::cellTypesChanged() {
 
 void CellTypesPanel::showTypeUnderPointer(QPoint viewPoint) {
     typesPointer_ = viewPoint;
+    // The heights view writes the panel itself.
+    if (window_.mapView().cellView() == CellView::Heights) {
+        return;
+    }
     const auto cell = typesCellAt(viewPoint);
     window_.statusBar->setPanelText(2, cell ? TypeText(window_.document.typeAt(*cell)) : QString());
 }
@@ -179,7 +183,10 @@ void CellTypesPanel::pointerLeft() {
 }
 
 void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
-    const auto cell = typesCellAt(viewPoint);
+    // The heights view shows the cell's heights too.
+    const auto cell = window_.mapView().cellView() == CellView::Heights
+                          ? window_.mapView().mapCellAt(viewPoint)
+                          : typesCellAt(viewPoint);
     if (!cell) {
         QToolTip::hideText();
         return;

@@ -71,6 +71,12 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     cellTypes_->setCheckable(true);
     GiveKey(cellTypes_, Qt::Key_T, keysOwner);
 
+    heights_ = addAction(ToolIcon("heights"), "Heights");
+    heights_->setObjectName("toolHeights");
+    heights_->setToolTip("Heights (H)");
+    heights_->setCheckable(true);
+    GiveKey(heights_, Qt::Key_H, keysOwner);
+
     addAction(paintType);
     // A menu behind a button rather than a combo box: it takes no typing, so every window key
     // keeps working beside it, and the overflow shows it as a submenu.
@@ -89,6 +95,7 @@ void ToolStrip::enableTools(bool enabled) {
         tool->setEnabled(enabled);
     }
     cellTypes_->setEnabled(enabled);
+    heights_->setEnabled(enabled);
 }
 
 void ToolStrip::placeBetween(int left, int right) {

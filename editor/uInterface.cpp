@@ -23,6 +23,7 @@
 #include "DropDownBox.h"
 #include "FileCommands.h"
 #include "HandlerGuard.h"
+#include "HeightsPanel.h"
 #include "ImageView.h"
 #include "MapView.h"
 #include "OnFailure.h"
@@ -169,12 +170,15 @@ void TfInterface::createLayout() {
     cellTypes_ = std::make_unique<CellTypesPanel>(*this);
     PaintType = cellTypes_->paintTypeButton();
     typeLegend = cellTypes_->legend();
+    heights_ = std::make_unique<HeightsPanel>(*this);
+    heightLegend = heights_->legend();
     toolStrip = new ToolStrip(PaintType, this, toolPanel);
     toolBrush = toolStrip->toolButton(ToolKind::Brush);
     toolLine = toolStrip->toolButton(ToolKind::Line);
     toolRectangle = toolStrip->toolButton(ToolKind::Rectangle);
     toolFill = toolStrip->toolButton(ToolKind::Fill);
     toolCellTypes = toolStrip->cellTypesToggle();
+    toolHeights = toolStrip->heightsToggle();
     toolStrip->placeBetween(BrushSize->geometry().right() + 1, WarningLabel->x());
 
     setMinimumSize(500, 450);
@@ -218,6 +222,7 @@ void TfInterface::connectHandlers() {
     connect(toolStrip, &ToolStrip::toolChosen, this,
             Guarded([this](ToolKind kind) { chooseTool(kind); }));
     connect(toolCellTypes, &QAction::triggered, this, Guarded([this] { toolCellTypesClick(); }));
+    connect(toolHeights, &QAction::triggered, this, Guarded([this] { toolHeightsClick(); }));
     connect(cellTypes_->paintTypeItems(), &QActionGroup::triggered, this,
             Guarded([this] { PaintTypeSelect(); }));
 
@@ -287,11 +292,13 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
             zoom = previousZoom;
             brushSize = previousBrush;
             mapLoaded = wasLoaded;
+            mapView_->mapReplaced();
             mapView_->showPictureAfterFailure();
         });
     zoom = 1;
     brushSize = 1;
     mapLoaded = true;
+    mapView_->mapReplaced();
     ShowMap();
     EnableMapControls();
     files_->forgetMapFile();  // until the caller says where the map came from
@@ -338,6 +345,7 @@ void TfInterface::pictureShown() {
     files_->showNameAndSize();
     showToolBarState();
     cellTypes_->showCellTypes();
+    heights_->showHeights();
 }
 
 // The combo boxes show the zoom and the brush in force; setting them runs no handler.
@@ -371,6 +379,7 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
     }
     mapView_->move(QPoint(X, Y));
     cellTypes_->showTypeUnderPointer(QPoint(X, Y));
+    heights_->showHeightUnderPointer(QPoint(X, Y));
 }
 
 void TfInterface::mapDisplayMouseUp(Qt::MouseButton, int X, int Y) {
@@ -440,18 +449,30 @@ void TfInterface::chooseTool(ToolKind kind) {
 
 // Drawn again at the zoom shown, the place in the view kept; the history stays as it is.
 // Not while a button is held: the left button's value would change within the stroke.
-void TfInterface::toolCellTypesClick() {
+void TfInterface::chooseView(CellView view) {
     if (paintingOpen || paintingBarrier) {
         toolCellTypes->setChecked(mapView_->cellView() == CellView::Types);
+        toolHeights->setChecked(mapView_->cellView() == CellView::Heights);
         return;
     }
-    mapView_->setCellView(toolCellTypes->isChecked() ? CellView::Types : CellView::Barriers);
+    mapView_->setCellView(view);
+    toolCellTypes->setChecked(view == CellView::Types);
+    toolHeights->setChecked(view == CellView::Heights);
     cellTypes_->enablePaintType(mapLoaded);
     if (mapLoaded) {
         ZoomLevelSelect();
     } else {
         cellTypes_->showCellTypes();
+        heights_->showHeights();
     }
+}
+
+void TfInterface::toolCellTypesClick() {
+    chooseView(toolCellTypes->isChecked() ? CellView::Types : CellView::Barriers);
+}
+
+void TfInterface::toolHeightsClick() {
+    chooseView(toolHeights->isChecked() ? CellView::Heights : CellView::Barriers);
 }
 
 void TfInterface::PaintTypeSelect() {

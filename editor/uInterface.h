@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "CellView.h"
 #include "Dialogs.h"
 #include "MapDocument.h"
 #include "TColor.h"
@@ -18,6 +19,7 @@ class QMenuBar;
 namespace tessvale {
 
 class CellTypesPanel;
+class HeightsPanel;
 class ColorSwatch;
 class DropDownBox;
 class FileCommands;
@@ -90,9 +92,10 @@ public:
     void undoShortcutActivated();
     void redoShortcutActivated();
     void cancelShortcutActivated();
-    // The tool strip: a tool chosen, the cell-types view's toggle, its Paint type.
+    // The tool strip: a tool chosen, the views' toggles, the types view's Paint type.
     void chooseTool(ToolKind kind);
     void toolCellTypesClick();
+    void toolHeightsClick();
     void PaintTypeSelect();
 
     // The window's parts, named as their object names.
@@ -126,6 +129,9 @@ public:
     QAction* toolCellTypes = nullptr;
     QAction* PaintType = nullptr;
     LegendPanel* typeLegend = nullptr;
+    // The heights view's toggle (H) and its legend.
+    QAction* toolHeights = nullptr;
+    LegendPanel* heightLegend = nullptr;
 
     // The editor state.
     bool mapLoaded = false;
@@ -157,6 +163,8 @@ private:
     void connectHandlers();
     void pictureShown();
     void showToolBarState();
+    // T and H choose one of three views; neither checked is the two-colour view.
+    void chooseView(CellView view);
     void pickColor(TColor& color, ColorSwatch* swatch);
     // WindowShortcuts.cpp
     void createWindowKeys();
@@ -169,6 +177,7 @@ private:
     bool centred_ = false;
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
+    std::unique_ptr<HeightsPanel> heights_;
     std::unique_ptr<FileCommands> files_;
 };
 

@@ -1,0 +1,174 @@
+#include "HeightsPicture.h"
+
+#include "VectorPaths.h"
+
+#if TESSVALE_AVX2
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+#include "CellTypeColours.h"
+#include "MapPicture.h"
+
+namespace tessvale {
+namespace {
+
+// How much of the ground a cover hides, in 256ths.
+constexpr std::uint32_t kWallCover = 154;  // about 60 %
+constexpr std::uint32_t kTintCover = 102;  // about 40 %
+
+#if TESSVALE_AVX2
+// Eight pixels a step: the ground's channels widened to 16 bits, weighed by the state's keep,
+// its cover's colour added, narrowed again.
+__attribute__((target("avx2"))) void DrawHeightsRowAvx2(const std::uint8_t* states,
+                                                        const QRgb* ground, int width,
+                                                        const HeightsCover& cover, QRgb* line) {
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.keep.data()));
+    const __m256i addLow =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.addLow.data()));
+    const __m256i addHigh =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.addHigh.data()));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, states + x, 8);
+        const __m256i classes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
+        const __m256i k = _mm256_permutevar8x32_epi32(keep, classes);
+        const __m256i lo = _mm256_permutevar8x32_epi32(addLow, classes);
+        const __m256i hi = _mm256_permutevar8x32_epi32(addHigh, classes);
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ground + x));
+        // Per 128-bit lane: pixels 0, 1 in the low unpack and 2, 3 in the high one.
+        const __m256i first = _mm256_unpacklo_epi8(pixels, zero);
+        const __m256i second = _mm256_unpackhi_epi8(pixels, zero);
+        const __m256i keepFirst = _mm256_unpacklo_epi32(k, k);
+        const __m256i keepSecond = _mm256_unpackhi_epi32(k, k);
+        const __m256i addFirst = _mm256_unpacklo_epi32(lo, hi);
+        const __m256i addSecond = _mm256_unpackhi_epi32(lo, hi);
+        const __m256i outFirst =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(first, keepFirst), addFirst), 8);
+        const __m256i outSecond = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(second, keepSecond), addSecond), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                            _mm256_packus_epi16(outFirst, outSecond));
+    }
+    DrawHeightsRowPortable(states + x, ground + x, width - x, cover, line + x);
+}
+#endif
+
+const HeightsRowFunction drawRow = [] {
+    const HeightsRowFunction avx2 = DrawHeightsRowAvx2IfSupported();
+    return avx2 != nullptr ? avx2 : DrawHeightsRowPortable;
+}();
+
+}  // namespace
+
+HeightsCover HeightsCoverOf(TColor open, TColor barrier) {
+    HeightsCover cover;
+    for (std::uint8_t c = 0; c < 8; ++c) {
+        const std::uint32_t amount = c == 1 ? kWallCover : c == 3 || c == 5 ? kTintCover : 0;
+        const QRgb colour = CellClassColour(c, open, barrier);
+        const std::uint32_t keep = 256 - amount;
+        cover.keep[c] = keep | keep << 16;
+        cover.addLow[c] =
+            std::uint32_t(qBlue(colour)) * amount | (std::uint32_t(qGreen(colour)) * amount) << 16;
+        // The ground's alpha (255) weighed by keep and the cover's by amount: 255 again.
+        cover.addHigh[c] = std::uint32_t(qRed(colour)) * amount | (255u * amount) << 16;
+    }
+    return cover;
+}
+
+QRgb CoveredPixel(QRgb ground, std::uint8_t state, const HeightsCover& cover) {
+    const std::size_t c = state & cellstate::kClass;
+    const std::uint32_t keep = cover.keep[c] & 0xFFFF;
+    const auto channel = [keep](std::uint32_t value, std::uint32_t add) {
+        return (value * keep + (add & 0xFFFF)) >> 8;
+    };
+    return channel(qBlue(ground), cover.addLow[c]) |
+           channel(qGreen(ground), cover.addLow[c] >> 16) << 8 |
+           channel(qRed(ground), cover.addHigh[c]) << 16 |
+           channel(qAlpha(ground), cover.addHigh[c] >> 16) << 24;
+}
+
+void DrawHeightsRowPortable(const std::uint8_t* states, const QRgb* ground, int width,
+                            const HeightsCover& cover, QRgb* line) {
+    for (int x = 0; x < width; ++x) {
+        line[x] = CoveredPixel(ground[x], states[x], cover);
+    }
+}
+
+HeightsRowFunction DrawHeightsRowAvx2IfSupported() {
+#if TESSVALE_AVX2
+    __builtin_cpu_init();  // this may run before main
+    return __builtin_cpu_supports("avx2") ? DrawHeightsRowAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+// Per row of cells, its first scan line (at zoom 3 and above the first of each half) is filled
+// and copied to the other lines.
+void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int zoom,
+                     const HeightsCover& cover, const QRect& cellRect, QImage& picture) {
+    if (cellRect.isEmpty()) {
+        return;
+    }
+    const int first = cellRect.left();
+    const int count = cellRect.width();
+    const auto segmentBytes = std::size_t(count) * std::size_t(zoom) * sizeof(QRgb);
+    uchar* bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine();
+    const int half = zoom / 2;
+    for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
+        const std::uint8_t* row = states.row(r) + first;
+        uchar* firstLine = bits + qsizetype(r) * zoom * stride;
+        auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
+        if (zoom == 1) {
+            drawRow(row, shading.row(r) + first, count, cover, line);
+            continue;
+        }
+        const auto copyDown = [&](QRgb* from, int lines) {
+            for (int k = 1; k < lines; ++k) {
+                std::memcpy(reinterpret_cast<uchar*>(from) + k * stride, from, segmentBytes);
+            }
+        };
+        if (zoom == 2) {
+            const QRgb* ground = shading.row(r) + first;
+            for (int x = 0; x < count; ++x) {
+                std::fill_n(line + qsizetype(x) * zoom, zoom,
+                            CoveredPixel(ground[x], row[x], cover));
+            }
+            copyDown(line, zoom);
+            continue;
+        }
+        const QRgb* corners = shading.cornerRow(r) + std::size_t(first) * 4;
+        auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
+        for (int x = 0; x < count; ++x) {
+            const QRgb* four = corners + 4 * x;
+            QRgb* upper = line + qsizetype(x) * zoom;
+            QRgb* lower = lowerLine + qsizetype(x) * zoom;
+            std::fill_n(upper, half, CoveredPixel(four[0], row[x], cover));
+            std::fill_n(upper + half, zoom - half, CoveredPixel(four[1], row[x], cover));
+            std::fill_n(lower, half, CoveredPixel(four[2], row[x], cover));
+            std::fill_n(lower + half, zoom - half, CoveredPixel(four[3], row[x], cover));
+        }
+        copyDown(line, half);
+        copyDown(lowerLine, zoom - half);
+    }
+}
+
+QImage RenderHeightsPicture(const StateRows& states, const HeightShading& shading, int zoom,
+                            const HeightsCover& cover) {
+    if (states.width <= 0 || states.height <= 0) {
+        return QImage();
+    }
+    QImage picture =
+        NewPicture(std::int64_t(zoom) * states.width, std::int64_t(zoom) * states.height);
+    DrawHeightsRect(states, shading, zoom, cover, QRect(0, 0, states.width, states.height),
+                    picture);
+    return picture;
+}
+
+}  // namespace tessvale
