@@ -71,6 +71,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "whole-palette",
         "With --types, give a PNG all eight colours, in the order above, whatever types the map "
         "holds.");
+    const QCommandLineOption heights(
+        "heights",
+        "Draw the shaded relief of the cells' corner heights, as the editor's heights view does, "
+        "with walls, water and cliffs over it. A PNG is then 24-bit truecolour.");
     const QCommandLineOption output(
         {"o", "output"},
         "Folder for the pictures (default: beside each map); with -r, the folder tree of the maps "
@@ -95,8 +99,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption dryRun("dry-run",
                                     "Write nothing; print the name of each picture that would be "
                                     "written.");
-    parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, output, jobs,
-                       recursive, quiet, info, json, noClobber, dryRun});
+    parser.addOptions({format, zoom, openColor, barrierColor, types, wholePalette, heights, output,
+                       jobs, recursive, quiet, info, json, noClobber, dryRun});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -166,17 +170,22 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
     options.dryRun = parser.isSet(dryRun);
     options.types = parser.isSet(types);
     options.wholePalette = parser.isSet(wholePalette);
+    options.heights = parser.isSet(heights);
+    if (options.types && options.heights) {
+        return usageError("--types and --heights are two pictures: choose one.");
+    }
     if (options.json && !options.info) {
         return usageError("--json goes with --info.");
     }
     if (options.wholePalette && !options.types) {
         return usageError("--whole-palette goes with --types.");
     }
-    if (options.info && (options.noClobber || options.dryRun || options.types)) {
+    if (options.info && (options.noClobber || options.dryRun || options.types || options.heights)) {
         return usageError(QString("%1 goes with an export, not with --info.")
                               .arg(options.dryRun      ? "--dry-run"
                                    : options.noClobber ? "--no-clobber"
-                                                       : "--types"));
+                                   : options.types     ? "--types"
+                                                       : "--heights"));
     }
     for (const QString& path : parser.positionalArguments()) {
         if (path.isEmpty()) {

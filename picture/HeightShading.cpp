@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GatLayout.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
@@ -28,8 +29,9 @@ constexpr RampStop kRamp[] = {
 };
 
 float HeightAt(const std::uint8_t* cell, int corner) {
+    const std::uint32_t bits = gat::LoadLittleEndian32(cell + 4 * corner);
     float value;
-    std::memcpy(&value, cell + 4 * corner, sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
@@ -89,8 +91,8 @@ HeightShading::HeightShading(const std::uint8_t* cells, int width, int height) {
     height_ = height;
     const auto count = std::size_t(width) * std::size_t(height);
     const auto cellAt = [cells, width, height](int x, int r) {
-        return cells + (std::size_t(height - 1 - r) * std::size_t(width) + std::size_t(x)) *
-                           kMapBytesPerCell;
+        return cells +
+               (std::size_t(height - 1 - r) * std::size_t(width) + std::size_t(x)) * gat::kCellSize;
     };
     // Cell means in picture order, NaN for a cell without a height.
     std::vector<float> means(count);
