@@ -210,8 +210,9 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_EQ(toggle->toolTip(), "Cell types (T)");
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
-    EXPECT_EQ(window->toolStrip->actions().mid(4), (QList<QAction*>{toggle, window->PaintType}))
-        << "at the end of the strip, the type after the toggle";
+    EXPECT_EQ(window->toolStrip->actions().mid(4),
+              (QList<QAction*>{toggle, window->toolHeights, window->PaintType}))
+        << "at the end of the strip, the type after the toggles";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());
     key(Qt::Key_T);
