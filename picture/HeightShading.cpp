@@ -59,7 +59,8 @@ QRgb HeightRampColour(double t) {
 
 double HillShade(double east, double south) {
     // The ground's normal is (-east, -south, 1); the light's direction (-1, -1, sqrt 2) / 2.
-    const double shade = (east + south + std::sqrt(2.0)) / (2.0 * std::hypot(east, south, 1.0));
+    const double shade =
+        (east + south + std::sqrt(2.0)) / (2.0 * std::sqrt(east * east + south * south + 1.0));
     return std::isfinite(shade) ? std::clamp(shade, 0.0, 1.0) : std::sqrt(0.5);
 }
 
@@ -158,7 +159,9 @@ HeightShading::HeightShading(const std::uint8_t* cells, int width, int height) {
             const double mean = meanRow[x];
             if (std::isnan(mean)) {
                 ground[x] = kNoHeightColour;
-                std::fill_n(corners + 4 * x, 4, kNoHeightColour);
+                std::fill_n(corners + 2 * x, 2, kNoHeightColour);
+                std::fill_n(corners + 2 * (std::size_t(width) + std::size_t(x)), 2,
+                            kNoHeightColour);
                 continue;
             }
             // A neighbour beyond the edge or without a height counts as level with the cell.
@@ -179,11 +182,12 @@ HeightShading::HeightShading(const std::uint8_t* cells, int width, int height) {
             const double south = (southInside + (up - down) / 2) / 2 / kCellWidth;
             const double brightness = kAmbient + kLit * HillShade(east, south);
             ground[x] = Shaded(rampAt(mean), brightness);
-            QRgb* four = corners + 4 * x;
-            four[0] = Shaded(rampAt(topLeft), brightness);
-            four[1] = Shaded(rampAt(topRight), brightness);
-            four[2] = Shaded(rampAt(bottomLeft), brightness);
-            four[3] = Shaded(rampAt(bottomRight), brightness);
+            QRgb* upper = corners + 2 * x;
+            QRgb* lower = upper + 2 * std::size_t(width);
+            upper[0] = Shaded(rampAt(topLeft), brightness);
+            upper[1] = Shaded(rampAt(topRight), brightness);
+            lower[0] = Shaded(rampAt(bottomLeft), brightness);
+            lower[1] = Shaded(rampAt(bottomRight), brightness);
         }
     }
 }

@@ -38,11 +38,13 @@ public:
     int height() const { return height_; }
     // Picture row r: a colour a cell.
     const QRgb* row(int r) const { return ground_.data() + std::size_t(r) * std::size_t(width_); }
-    // Picture row r: four colours a cell, its corners' shading: top left, top right, bottom
-    // left, bottom right as the picture shows them.
-    const QRgb* cornerRow(int r) const {
+    // Picture row r, its corners' shading, two colours a cell: the top left and top right
+    // corners of each cell in upperCorners, the bottom left and bottom right in lowerCorners,
+    // as the picture shows them.
+    const QRgb* upperCorners(int r) const {
         return corners_.data() + std::size_t(r) * std::size_t(width_) * 4;
     }
+    const QRgb* lowerCorners(int r) const { return upperCorners(r) + std::size_t(width_) * 2; }
 
     // The range the ramp spans, in the file's values: the 1st and 99th percentile of the
     // cells' mean heights. Smaller values are higher ground, so highest <= lowest.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "CellTypeColours.h"
 #include "MapPicture.h"
@@ -58,11 +59,6 @@ __attribute__((target("avx2"))) void DrawHeightsRowAvx2(const std::uint8_t* stat
 }
 #endif
 
-const HeightsRowFunction drawRow = [] {
-    const HeightsRowFunction avx2 = DrawHeightsRowAvx2IfSupported();
-    return avx2 != nullptr ? avx2 : DrawHeightsRowPortable;
-}();
-
 }  // namespace
 
 HeightsCover HeightsCoverOf(TColor open, TColor barrier) {
@@ -108,8 +104,59 @@ HeightsRowFunction DrawHeightsRowAvx2IfSupported() {
 #endif
 }
 
-// Per row of cells, its first scan line (at zoom 3 and above the first of each half) is filled
-// and copied to the other lines.
+namespace {
+
+const HeightsRowFunction drawRow = [] {
+    const HeightsRowFunction avx2 = DrawHeightsRowAvx2IfSupported();
+    return avx2 != nullptr ? avx2 : DrawHeightsRowPortable;
+}();
+
+// Each colour of from, zoom times, or at zoom 3 and above the pairs of a cell's corners, the
+// first half and the rest of its pixels. The zooms the editor shows are written out, so the
+// compiler stores whole runs instead of looping over a count.
+template <int Zoom>
+void ExpandFixed(const QRgb* from, int count, bool pairs, QRgb* line) {
+    constexpr int kHalf = Zoom / 2;
+    for (int x = 0; x < count; ++x) {
+        const QRgb first = pairs ? from[2 * x] : from[x];
+        const QRgb second = pairs ? from[2 * x + 1] : first;
+        QRgb* cell = line + std::size_t(x) * Zoom;
+        for (int k = 0; k < kHalf; ++k) {
+            cell[k] = first;
+        }
+        for (int k = kHalf; k < Zoom; ++k) {
+            cell[k] = second;
+        }
+    }
+}
+
+void Expand(const QRgb* from, int count, int zoom, QRgb* line) {
+    const bool pairs = zoom >= 3;
+    switch (zoom) {
+        case 2:
+            return ExpandFixed<2>(from, count, pairs, line);
+        case 3:
+            return ExpandFixed<3>(from, count, pairs, line);
+        case 4:
+            return ExpandFixed<4>(from, count, pairs, line);
+        case 5:
+            return ExpandFixed<5>(from, count, pairs, line);
+        default:
+            break;
+    }
+    const int half = pairs ? zoom / 2 : zoom;
+    for (int x = 0; x < count; ++x) {
+        QRgb* cell = line + std::size_t(x) * std::size_t(zoom);
+        std::fill_n(cell, half, pairs ? from[2 * x] : from[x]);
+        std::fill_n(cell + half, zoom - half, pairs ? from[2 * x + 1] : from[x]);
+    }
+}
+
+}  // namespace
+
+// Per row of cells the states are put over the ground (or over the corners, two a cell) a row
+// at a time by the row drawer, widened into its first scan line (at zoom 3 and above the first
+// of each half) and copied to the other lines.
 void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int zoom,
                      const HeightsCover& cover, const QRect& cellRect, QImage& picture) {
     if (cellRect.isEmpty()) {
@@ -121,6 +168,15 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine();
     const int half = zoom / 2;
+    const auto copyDown = [&](QRgb* from, int lines) {
+        for (int k = 1; k < lines; ++k) {
+            std::memcpy(reinterpret_cast<uchar*>(from) + k * stride, from, segmentBytes);
+        }
+    };
+    // The covered colours of a row, and at zoom 3 and above the states twice each, for the
+    // corners' pairs.
+    std::vector<QRgb> covered(zoom == 1 ? 0 : std::size_t(count) * 2);
+    std::vector<std::uint8_t> twice(zoom >= 3 ? std::size_t(count) * 2 : 0);
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
         const std::uint8_t* row = states.row(r) + first;
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
@@ -129,31 +185,22 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
             drawRow(row, shading.row(r) + first, count, cover, line);
             continue;
         }
-        const auto copyDown = [&](QRgb* from, int lines) {
-            for (int k = 1; k < lines; ++k) {
-                std::memcpy(reinterpret_cast<uchar*>(from) + k * stride, from, segmentBytes);
-            }
-        };
         if (zoom == 2) {
-            const QRgb* ground = shading.row(r) + first;
-            for (int x = 0; x < count; ++x) {
-                std::fill_n(line + qsizetype(x) * zoom, zoom,
-                            CoveredPixel(ground[x], row[x], cover));
-            }
+            drawRow(row, shading.row(r) + first, count, cover, covered.data());
+            Expand(covered.data(), count, zoom, line);
             copyDown(line, zoom);
             continue;
         }
-        const QRgb* corners = shading.cornerRow(r) + std::size_t(first) * 4;
-        auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
         for (int x = 0; x < count; ++x) {
-            const QRgb* four = corners + 4 * x;
-            QRgb* upper = line + qsizetype(x) * zoom;
-            QRgb* lower = lowerLine + qsizetype(x) * zoom;
-            std::fill_n(upper, half, CoveredPixel(four[0], row[x], cover));
-            std::fill_n(upper + half, zoom - half, CoveredPixel(four[1], row[x], cover));
-            std::fill_n(lower, half, CoveredPixel(four[2], row[x], cover));
-            std::fill_n(lower + half, zoom - half, CoveredPixel(four[3], row[x], cover));
+            twice[std::size_t(2 * x)] = twice[std::size_t(2 * x + 1)] = row[x];
         }
+        auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
+        drawRow(twice.data(), shading.upperCorners(r) + 2 * first, 2 * count, cover,
+                covered.data());
+        Expand(covered.data(), count, zoom, line);
+        drawRow(twice.data(), shading.lowerCorners(r) + 2 * first, 2 * count, cover,
+                covered.data());
+        Expand(covered.data(), count, zoom, lowerLine);
         copyDown(line, half);
         copyDown(lowerLine, zoom - half);
     }

@@ -21,6 +21,12 @@ HeightShading ShadingOf(int width, int height, const std::vector<GatCell>& cells
     return HeightShading(bytes.data(), width, height);
 }
 
+// Corner k of the cell in column x of picture row r: top left, top right, bottom left, bottom
+// right.
+QRgb Corner(const HeightShading& shading, int r, int x, int k) {
+    return k < 2 ? shading.upperCorners(r)[2 * x + k] : shading.lowerCorners(r)[2 * x + k - 2];
+}
+
 TEST(HeightsPictureTest, SlopesFacingTheUpperLeftAreLit) {
     const double flat = HillShade(0, 0);
     EXPECT_NEAR(flat, std::sqrt(0.5), 1e-12);
@@ -92,8 +98,8 @@ TEST(HeightsPictureTest, HigherGroundTakesTheRampsHighEnd) {
         EXPECT_EQ(shading.row(r)[1], FlatGroundColour(0)) << r;
         EXPECT_EQ(shading.row(r)[kWidth - 2], FlatGroundColour(1)) << r;
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(shading.cornerRow(r)[4 * 1 + k], FlatGroundColour(0));
-            EXPECT_EQ(shading.cornerRow(r)[4 * (kWidth - 2) + k], FlatGroundColour(1));
+            EXPECT_EQ(Corner(shading, r, 1, k), FlatGroundColour(0));
+            EXPECT_EQ(Corner(shading, r, kWidth - 2, k), FlatGroundColour(1));
         }
     }
 }
@@ -110,7 +116,7 @@ TEST(HeightsPictureTest, AFlatMapIsOneShade) {
             for (int x = 0; x < 9; ++x) {
                 EXPECT_EQ(shading.row(r)[x], FlatGroundColour(0.5));
                 for (int k = 0; k < 4; ++k) {
-                    EXPECT_EQ(shading.cornerRow(r)[4 * x + k], FlatGroundColour(0.5));
+                    EXPECT_EQ(Corner(shading, r, x, k), FlatGroundColour(0.5));
                 }
             }
         }
@@ -138,7 +144,7 @@ TEST(HeightsPictureTest, CellsWithoutAHeightAreGreyAndLeaveTheRangeAlone) {
     for (int i = 0; i < 3; ++i) {
         const int r = kSide - 1;  // file row 0 is the picture's bottom row
         EXPECT_EQ(shading.row(r)[i * 7], kNoHeightColour) << i;
-        EXPECT_EQ(shading.cornerRow(r)[4 * i * 7 + 3], kNoHeightColour) << i;
+        EXPECT_EQ(Corner(shading, r, i * 7, 3), kNoHeightColour) << i;
         // Its neighbours count it as level with them.
         EXPECT_EQ(shading.row(r)[i * 7 + 1], FlatGroundColour(0.5)) << i;
     }
@@ -232,7 +238,7 @@ TEST(HeightsPictureTest, ThePictureShowsCellsAndTheirCornersAtEveryZoom) {
                 QRgb ground = shading.row(r)[c];
                 if (zoom >= 3) {
                     const int corner = (y % zoom < half ? 0 : 2) + (x % zoom < half ? 0 : 1);
-                    ground = shading.cornerRow(r)[4 * c + corner];
+                    ground = Corner(shading, r, c, corner);
                 }
                 ASSERT_EQ(picture.pixel(x, y), CoveredPixel(ground, rows.row(r)[c], cover))
                     << x << "," << y;
