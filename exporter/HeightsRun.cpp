@@ -17,7 +17,9 @@ void DrawHeightsPicture(const std::string& path, const ExportOptions& options, Q
         std::int64_t(map.height) * zoom != picture.height()) {
         throw std::runtime_error("The map changed while it was read.");
     }
-    const HeightShading shading(map);
+    // Below zoom 3 a cell is one colour: its corners' shading is not needed.
+    const HeightShading shading(
+        map, zoom >= 3 ? HeightShading::Corners::Made : HeightShading::Corners::Left);
     DrawHeightsRect(StateRowsOf(map), shading, zoom,
                     HeightsCoverOf(options.openColor, options.barrierColor),
                     QRect(0, 0, map.width, map.height), picture);

@@ -29,17 +29,23 @@ double HillShade(double east, double south);
 
 class HeightShading {
 public:
+    // The corners' shading is four colours a cell, for zoom 3 and above; a picture drawn
+    // only at smaller zooms can do without it.
+    enum class Corners { Made, Left };
+
     HeightShading() = default;
     // cells: width x height cells of 20 bytes as the file lays them (row 0 the picture's bottom).
-    HeightShading(const std::uint8_t* cells, int width, int height);
-    explicit HeightShading(const TTessvaleMap& map);
+    HeightShading(const std::uint8_t* cells, int width, int height,
+                  Corners corners = Corners::Made);
+    explicit HeightShading(const TTessvaleMap& map, Corners corners = Corners::Made);
 
     int width() const { return width_; }
     int height() const { return height_; }
     // Picture row r: a colour a cell.
     const QRgb* row(int r) const { return ground_.data() + std::size_t(r) * std::size_t(width_); }
-    // Picture row r, its corners' shading, two colours a cell: the top left and top right
-    // corners of each cell in upperCorners, the bottom left and bottom right in lowerCorners,
+    bool hasCorners() const { return !corners_.empty(); }
+    // Picture row r, its corners' shading (where made), two colours a cell: the top left and top
+    // right corners of each cell in upperCorners, the bottom left and bottom right in lowerCorners,
     // as the picture shows them.
     const QRgb* upperCorners(int r) const {
         return corners_.data() + std::size_t(r) * std::size_t(width_) * 4;

@@ -130,8 +130,7 @@ void ExpandFixed(const QRgb* from, int count, bool pairs, QRgb* line) {
     }
 }
 
-void Expand(const QRgb* from, int count, int zoom, QRgb* line) {
-    const bool pairs = zoom >= 3;
+void Expand(const QRgb* from, int count, int zoom, bool pairs, QRgb* line) {
     switch (zoom) {
         case 2:
             return ExpandFixed<2>(from, count, pairs, line);
@@ -176,7 +175,9 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
     // The covered colours of a row, and at zoom 3 and above the states twice each, for the
     // corners' pairs.
     std::vector<QRgb> covered(zoom == 1 ? 0 : std::size_t(count) * 2);
-    std::vector<std::uint8_t> twice(zoom >= 3 ? std::size_t(count) * 2 : 0);
+    // Without the corners' shading made, every cell is one colour at any zoom.
+    const bool corners = zoom >= 3 && shading.hasCorners();
+    std::vector<std::uint8_t> twice(corners ? std::size_t(count) * 2 : 0);
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
         const std::uint8_t* row = states.row(r) + first;
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
@@ -185,9 +186,9 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
             drawRow(row, shading.row(r) + first, count, cover, line);
             continue;
         }
-        if (zoom == 2) {
+        if (!corners) {
             drawRow(row, shading.row(r) + first, count, cover, covered.data());
-            Expand(covered.data(), count, zoom, line);
+            Expand(covered.data(), count, zoom, false, line);
             copyDown(line, zoom);
             continue;
         }
@@ -197,10 +198,10 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
         auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
         drawRow(twice.data(), shading.upperCorners(r) + 2 * first, 2 * count, cover,
                 covered.data());
-        Expand(covered.data(), count, zoom, line);
+        Expand(covered.data(), count, zoom, true, line);
         drawRow(twice.data(), shading.lowerCorners(r) + 2 * first, 2 * count, cover,
                 covered.data());
-        Expand(covered.data(), count, zoom, lowerLine);
+        Expand(covered.data(), count, zoom, true, lowerLine);
         copyDown(line, half);
         copyDown(lowerLine, zoom - half);
     }

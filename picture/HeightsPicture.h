@@ -3,7 +3,8 @@
 // The heights view's picture: the shaded ground (HeightShading.h) with the cell states over
 // it. Walls cover the ground in the barrier colour at about 60 %, cliffs and water tint it in
 // their types-view colours at about 40 %, every other cell shows the ground as it is. At zoom
-// 3 and above each quarter of a cell shows the shading of its corner.
+// 3 and above each quarter of a cell shows the shading of its corner, where the shading holds
+// the corners.
 
 #include <QImage>
 #include <QRect>
