@@ -37,9 +37,13 @@ std::vector<LegendPanel::Row> RangeRows(const HeightShading& shading) {
                 const QString meaning = i == kSteps ? QString("high ground, smallest value")
                                         : i == 0    ? QString("low ground, largest value")
                                                     : QString();
+                // The ends as the file holds them, the steps between in four digits.
+                const double value = lowest - (lowest - highest) * t;
                 rows.push_back({QColor::fromRgb(FlatGroundColour(t)),
-                                FloatText(float(lowest - (lowest - highest) * t)), meaning,
-                                QString()});
+                                i == kSteps ? FloatText(float(highest))
+                                : i == 0    ? FloatText(float(lowest))
+                                            : QString::number(value, 'g', 4),
+                                meaning, QString()});
             }
         }
     }
