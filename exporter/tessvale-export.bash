@@ -20,7 +20,7 @@ _tessvale_export() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
-            --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
+            --whole-palette --heights -o --output -j --jobs -r --recursive -q --quiet --info --json
             --no-clobber --dry-run -h --help --help-all -v --version' -- "$cur"))
         return
     fi
