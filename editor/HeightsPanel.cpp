@@ -73,11 +73,16 @@ void HeightsPanel::showHeights() {
     legend_->setVisible(on && window_.mapLoaded);
     if (on && window_.mapLoaded) {
         legend_->setRows(RangeRows(window_.mapView().heightShading()));
+        // At once for a pointer resting on the view.
+        if (pointer_) {
+            showHeightUnderPointer(*pointer_);
+        }
     }
 }
 
 // Only while the view is on: panel 2 is the types view's otherwise.
 void HeightsPanel::showHeightUnderPointer(QPoint viewPoint) {
+    pointer_ = viewPoint;
     if (!heightsShown()) {
         return;
     }
@@ -88,6 +93,10 @@ void HeightsPanel::showHeightUnderPointer(QPoint viewPoint) {
         text = std::isnan(mean) ? QString("no height") : FloatText(float(mean));
     }
     window_.statusBar->setPanelText(2, text);
+}
+
+void HeightsPanel::pointerLeft() {
+    pointer_.reset();
 }
 
 }  // namespace tessvale

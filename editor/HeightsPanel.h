@@ -22,12 +22,14 @@ public:
     // After the picture was drawn: a map opened, a colour or the view changed.
     void showHeights();
     void showHeightUnderPointer(QPoint viewPoint);
+    void pointerLeft();
 
 private:
     bool heightsShown() const;
 
     TfInterface& window_;
     LegendPanel* legend_ = nullptr;
+    std::optional<QPoint> pointer_;  // the last view point over the view, until it leaves
 };
 
 }  // namespace tessvale

@@ -213,6 +213,8 @@ void TfInterface::connectHandlers() {
     connect(mapDisplay, &ImageView::pointerLeft, this,
             Guarded([this] { cellTypes_->pointerLeft(); }));
     connect(mapDisplay, &ImageView::pointerLeft, this,
+            Guarded([this] { heights_->pointerLeft(); }));
+    connect(mapDisplay, &ImageView::pointerLeft, this,
             Guarded([this] { mapView_->pointerLeft(); }));
     connect(mapDisplay, &ImageView::toolTipRequested, this,
             Guarded([this](QPoint viewPoint, QPoint globalPoint) {

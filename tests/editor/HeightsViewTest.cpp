@@ -2,7 +2,9 @@
 // picture at every zoom, the legend's range, the mean height in status panel 2, painting as in
 // the two-colour view and the bytes saved.
 
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <cmath>
 #include <limits>
 
@@ -201,6 +203,12 @@ TEST_F(HeightsViewTest, StatusPanel2ShowsTheMeanHeightUnderThePointer) {
     move(centreOf(0, 2));
     EXPECT_EQ(panel2(), "") << "the two-colour view leaves it empty";
     key(Qt::Key_H);
+    EXPECT_EQ(panel2(), "0.625") << "shown at once for the pointer resting there";
+    // The tooltip lists the four, as in the types view.
+    QHelpEvent help(QEvent::ToolTip, centreOf(0, 2), viewSurface()->mapToGlobal(centreOf(0, 2)));
+    QApplication::sendEvent(viewSurface(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Column 0, row 2\nType 0: walkable\nHeights: 1, 2, 3.5, -4");
     move(centreOf(0, 2) + QPoint(1, 0));
     EXPECT_EQ(panel2(), "0.625");
     move(centreOf(1, 2));
