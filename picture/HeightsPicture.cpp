@@ -25,15 +25,22 @@ constexpr std::uint32_t kTintCover = 102;  // about 40 %
 // its cover's colour added, narrowed again.
 __attribute__((target("avx2"))) void DrawHeightsRowAvx2(const std::uint8_t* states,
                                                         const QRgb* ground, int width,
-                                                        const HeightsCover& cover, QRgb* line) {
+                                                        const HeightsCover& cover, QRgb* line,
+                                                        const std::uint8_t* next) {
     const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.keep.data()));
     const __m256i addLow =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.addLow.data()));
     const __m256i addHigh =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover.addHigh.data()));
     const __m256i zero = _mm256_setzero_si256();
+    // Rows of states lie backwards in memory, which the processor does not read ahead by
+    // itself: the row to come is asked for as this one goes.
+    const std::uint8_t* ahead = next != nullptr ? next : states;
     int x = 0;
     for (; x + 8 <= width; x += 8) {
+        if (x % 64 == 0) {
+            __builtin_prefetch(ahead + x, 0, 1);
+        }
         std::uint64_t eight;
         std::memcpy(&eight, states + x, 8);
         const __m256i classes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight)));
@@ -55,7 +62,7 @@ __attribute__((target("avx2"))) void DrawHeightsRowAvx2(const std::uint8_t* stat
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
                             _mm256_packus_epi16(outFirst, outSecond));
     }
-    DrawHeightsRowPortable(states + x, ground + x, width - x, cover, line + x);
+    DrawHeightsRowPortable(states + x, ground + x, width - x, cover, line + x, nullptr);
 }
 #endif
 
@@ -89,7 +96,7 @@ QRgb CoveredPixel(QRgb ground, std::uint8_t state, const HeightsCover& cover) {
 }
 
 void DrawHeightsRowPortable(const std::uint8_t* states, const QRgb* ground, int width,
-                            const HeightsCover& cover, QRgb* line) {
+                            const HeightsCover& cover, QRgb* line, const std::uint8_t*) {
     for (int x = 0; x < width; ++x) {
         line[x] = CoveredPixel(ground[x], states[x], cover);
     }
@@ -183,11 +190,14 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
-            drawRow(row, shading.row(r) + first, count, cover, line);
+            // The row after the next is asked for: that of the next row is on its way by then.
+            const int ahead = r + 2;
+            drawRow(row, shading.row(r) + first, count, cover, line,
+                    ahead <= cellRect.bottom() ? states.row(ahead) + first : nullptr);
             continue;
         }
         if (!corners) {
-            drawRow(row, shading.row(r) + first, count, cover, covered.data());
+            drawRow(row, shading.row(r) + first, count, cover, covered.data(), nullptr);
             Expand(covered.data(), count, zoom, false, line);
             copyDown(line, zoom);
             continue;
@@ -196,11 +206,11 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
             twice[std::size_t(2 * x)] = twice[std::size_t(2 * x + 1)] = row[x];
         }
         auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
-        drawRow(twice.data(), shading.upperCorners(r) + 2 * first, 2 * count, cover,
-                covered.data());
+        drawRow(twice.data(), shading.upperCorners(r) + 2 * first, 2 * count, cover, covered.data(),
+                nullptr);
         Expand(covered.data(), count, zoom, true, line);
-        drawRow(twice.data(), shading.lowerCorners(r) + 2 * first, 2 * count, cover,
-                covered.data());
+        drawRow(twice.data(), shading.lowerCorners(r) + 2 * first, 2 * count, cover, covered.data(),
+                nullptr);
         Expand(covered.data(), count, zoom, true, lowerLine);
         copyDown(line, half);
         copyDown(lowerLine, zoom - half);

@@ -40,11 +40,14 @@ QImage RenderHeightsPicture(const StateRows& states, const HeightShading& shadin
                             const HeightsCover& cover);
 
 // One picture row at zoom 1: the portable drawer, and the AVX2 one or nullptr where the
-// processor (or the build) has none. The tests run both on the same rows.
+// processor (or the build) has none. The tests run both on the same rows. next, where given,
+// holds the states of a row drawn after it (as many as the row), which a drawer may read ahead.
 using HeightsRowFunction = void (*)(const std::uint8_t* states, const QRgb* ground, int width,
-                                    const HeightsCover& cover, QRgb* line);
+                                    const HeightsCover& cover, QRgb* line,
+                                    const std::uint8_t* next);
 void DrawHeightsRowPortable(const std::uint8_t* states, const QRgb* ground, int width,
-                            const HeightsCover& cover, QRgb* line);
+                            const HeightsCover& cover, QRgb* line,
+                            const std::uint8_t* next = nullptr);
 HeightsRowFunction DrawHeightsRowAvx2IfSupported();
 
 }  // namespace tessvale

@@ -211,7 +211,7 @@ TEST(HeightsPictureTest, EveryDrawerDrawsTheSameRow) {
     for (int width = 0; width <= 67; ++width) {
         std::vector<QRgb> portable(std::size_t(width) + 1, 1), vector(std::size_t(width) + 1, 1);
         DrawHeightsRowPortable(states.data(), ground.data(), width, cover, portable.data());
-        avx2(states.data(), ground.data(), width, cover, vector.data());
+        avx2(states.data(), ground.data(), width, cover, vector.data(), states.data());
         EXPECT_EQ(portable, vector) << width;
     }
 }
