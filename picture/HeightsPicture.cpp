@@ -6,9 +6,9 @@
 #include <immintrin.h>
 #endif
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "CellTypeColours.h"
 #include "MapPicture.h"
@@ -181,10 +181,11 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
     };
     // The covered colours of a row, and at zoom 3 and above the states twice each, for the
     // corners' pairs.
-    std::vector<QRgb> covered(zoom == 1 ? 0 : std::size_t(count) * 2);
+    // On the stack for a painting step's few cells.
+    QVarLengthArray<QRgb, 256> covered(zoom == 1 ? 0 : qsizetype(count) * 2);
     // Without the corners' shading made, every cell is one colour at any zoom.
     const bool corners = zoom >= 3 && shading.hasCorners();
-    std::vector<std::uint8_t> twice(corners ? std::size_t(count) * 2 : 0);
+    QVarLengthArray<std::uint8_t, 256> twice(corners ? qsizetype(count) * 2 : 0);
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
         const std::uint8_t* row = states.row(r) + first;
         uchar* firstLine = bits + qsizetype(r) * zoom * stride;
@@ -203,7 +204,7 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
             continue;
         }
         for (int x = 0; x < count; ++x) {
-            twice[std::size_t(2 * x)] = twice[std::size_t(2 * x + 1)] = row[x];
+            twice[2 * x] = twice[2 * x + 1] = row[x];
         }
         auto* lowerLine = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(line) + half * stride);
         drawRow(twice.data(), shading.upperCorners(r) + 2 * first, 2 * count, cover, covered.data(),
