@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "GatLayout.h"
@@ -53,54 +52,6 @@ inline double LightOn(double east, double south) {
     const double shade =
         (east + south + std::sqrt(2.0)) / (2.0 * std::sqrt(east * east + south * south + 1.0));
     return std::isfinite(shade) ? std::clamp(shade, 0.0, 1.0) : std::sqrt(0.5);
-}
-
-// The low-th and high-th smallest (low <= high) of the finite values, exactly: a histogram
-// between the least and the greatest finds the bins that hold them, and only those bins'
-// values are put in order.
-std::pair<float, float> OrderStatistics(const std::vector<float>& values, std::size_t low,
-                                        std::size_t high, float least, float greatest) {
-    if (!(greatest > least)) {
-        return {least, least};
-    }
-    constexpr std::size_t kBins = 4096;
-    const double scale = double(kBins) / (double(greatest) - double(least));
-    const auto binOf = [least, scale](float value) {
-        return std::min(kBins - 1, std::size_t((double(value) - double(least)) * scale));
-    };
-    std::vector<std::size_t> counts(kBins);
-    for (const float value : values) {
-        if (value == value) {
-            ++counts[binOf(value)];
-        }
-    }
-    const auto find = [&counts](std::size_t k) {
-        std::size_t bin = 0, before = 0;
-        while (before + counts[bin] <= k) {
-            before += counts[bin++];
-        }
-        return std::make_pair(bin, k - before);
-    };
-    const auto [lowBin, lowRank] = find(low);
-    const auto [highBin, highRank] = find(high);
-    std::vector<float> inLow, inHigh;
-    for (const float value : values) {
-        if (value == value) {
-            const std::size_t bin = binOf(value);
-            if (bin == lowBin) {
-                inLow.push_back(value);
-            }
-            if (bin == highBin) {
-                inHigh.push_back(value);
-            }
-        }
-    }
-    const auto kth = [](std::vector<float>& bin, std::size_t rank) {
-        std::nth_element(bin.begin(), bin.begin() + std::ptrdiff_t(rank), bin.end());
-        return bin[rank];
-    };
-    const float first = kth(inLow, lowRank);
-    return {first, kth(inHigh, highRank)};
 }
 
 }  // namespace
@@ -338,29 +289,39 @@ HeightShading::HeightShading(const std::uint8_t* cells, int width, int height, C
     RowArrays row(columns);
     // Cell means in picture order, NaN for a cell without a height.
     std::vector<float> means(count);
-    float least = std::numeric_limits<float>::infinity();
-    float greatest = -least;
     for (int r = 0; r < height; ++r) {
         float* meanRow = means.data() + std::size_t(r) * columns;
         ReadCorners(rowAt(r), width, row);
         rowPasses.means(row, width, meanRow);
+        std::int64_t finite = 0;
         for (int x = 0; x < width; ++x) {
-            const float mean = meanRow[x];
-            if (mean == mean) {
-                ++finiteCells_;
-                least = std::min(least, mean);
-                greatest = std::max(greatest, mean);
-            }
+            finite += meanRow[x] == meanRow[x];
         }
+        finiteCells_ += finite;
     }
     if (finiteCells_ > 0) {
-        // One deep hole or one spike leaves the rest of the map its colours.
-        const auto last = std::size_t(finiteCells_ - 1);
+        // One deep hole or one spike leaves the rest of the map its colours. Past 16,384 cells
+        // the percentiles are those of every k-th cell, spread evenly over the map: as near as
+        // a colour can tell, at a fraction of the cost.
+        constexpr std::int64_t kSample = 16384;
+        const std::int64_t every = (finiteCells_ + kSample - 1) / kSample;
+        std::vector<float> sample;
+        sample.reserve(std::size_t(std::min(finiteCells_, kSample)));
+        std::int64_t skip = 0;
+        for (const float mean : means) {
+            if (mean == mean && --skip < 0) {
+                sample.push_back(mean);
+                skip = every - 1;
+            }
+        }
+        const std::size_t last = sample.size() - 1;
         const auto low = std::size_t(std::floor(0.01 * double(last)));
         const auto high = std::size_t(std::ceil(0.99 * double(last)));
-        const auto [first, second] = OrderStatistics(means, low, high, least, greatest);
-        highest_ = first;
-        lowest_ = second;
+        std::nth_element(sample.begin(), sample.begin() + std::ptrdiff_t(low), sample.end());
+        highest_ = sample[low];
+        std::nth_element(sample.begin() + std::ptrdiff_t(low),
+                         sample.begin() + std::ptrdiff_t(high), sample.end());
+        lowest_ = sample[high];
     }
 
     // The ramp looked up, finer than a colour's steps; smaller values are higher ground, so
