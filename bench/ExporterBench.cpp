@@ -1,6 +1,7 @@
 // tessvale-export's speed: a folder of 160 maps of 400 x 400 to PNG at zoom 1, with one and
-// with two jobs, in two colours and with --types, against reading the same files with one
-// read() each. The folders are made in the temporary folder (TMPDIR).
+// with two jobs, in two colours, with --types and with --heights (and to BMP in two colours
+// and with --heights), against reading the same files with one read() each. The folders are made in
+// the temporary folder (TMPDIR).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -118,16 +119,18 @@ double ProcessCpuSeconds() {
 // One run of tessvale-export over the folder per iteration. A first export writes new
 // pictures; a second one replaces them, which some file systems make dearer: ext4 writes the
 // data of a file renamed over another out at once.
-void ExportFolder(benchmark::State& state, bool replacing, bool types = false) {
+void ExportFolder(benchmark::State& state, bool replacing, bool types = false, bool heights = false,
+                  ExportFormat format = ExportFormat::Png) {
     const Folders& folders = TheFolders();
     ExportOptions options;
     options.paths = {folders.maps.string()};
     options.outputFolder = folders.out.string();
-    options.format = ExportFormat::Png;
+    options.format = format;
     options.zoom = 1;
     options.jobs = int(state.range(0));
     options.quiet = true;
     options.types = types;
+    options.heights = heights;
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     const Console console{nowhere, nowhere, false};
     if (replacing && RunExport(options, console) != 0) {
@@ -169,6 +172,19 @@ void BM_ExportFolderToPngTypes(benchmark::State& state) {
     ExportFolder(state, false, true);
 }
 
+// --heights: the map read whole, its ground shaded, a 24-bit PNG.
+void BM_ExportFolderToPngHeights(benchmark::State& state) {
+    ExportFolder(state, false, false, true);
+}
+
+void BM_ExportFolderToBmp(benchmark::State& state) {
+    ExportFolder(state, false, false, false, ExportFormat::Bmp);
+}
+
+void BM_ExportFolderToBmpHeights(benchmark::State& state) {
+    ExportFolder(state, false, false, true, ExportFormat::Bmp);
+}
+
 // For comparison: the editor's loader builds every cell's full record.
 void BM_LoadMapEachMap(benchmark::State& state) {
     const Folders& folders = TheFolders();
@@ -192,6 +208,22 @@ BENCHMARK(BM_ExportFolderToPngTypes)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportFolderToPngHeights)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportFolderToBmp)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportFolderToBmpHeights)
+    ->ArgName("jobs")
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ReexportFolderToPng)

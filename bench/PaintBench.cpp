@@ -1,6 +1,6 @@
 // One painting step (the cells, the block in mapImage and the view's repaint of what
 // changed) on a 2048 x 2048 map against a 64 x 64 map, both at zoom 5, in the two-colour
-// view (second argument 0) and in the cell-types view (1).
+// view (second argument 0), the cell-types view (1) and the heights view (2).
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,8 @@ void BM_PaintStep(benchmark::State& state) {
     window.show();
     tessvale::bench::ShowMapIn(window, side, side, 5);
     if (state.range(1) != 0) {
-        window.mapView().setCellView(tessvale::CellView::Types);
+        window.mapView().setCellView(state.range(1) == 1 ? tessvale::CellView::Types
+                                                         : tessvale::CellView::Heights);
         window.ShowMap();
     }
     window.brushSize = 5;
@@ -42,6 +43,7 @@ BENCHMARK(BM_PaintStep)
     ->Args({64, 0})
     ->Args({2048, 0})
     ->Args({2048, 1})
+    ->Args({2048, 2})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -202,7 +202,9 @@ void CellTypesPanel::cellTypesChanged() {
 // While the Reach tool is chosen, panel 2 is its.
 void CellTypesPanel::showTypeUnderPointer(QPoint viewPoint) {
     typesPointer_ = viewPoint;
-    if (window_.mapView().currentTool() == ToolKind::Reach) {
+    // The Reach tool and the heights view write the panel themselves.
+    if (window_.mapView().currentTool() == ToolKind::Reach ||
+        window_.mapView().cellView() == CellView::Heights) {
         return;
     }
     const auto cell = typesCellAt(viewPoint);
@@ -217,7 +219,10 @@ void CellTypesPanel::pointerLeft() {
 }
 
 void CellTypesPanel::showToolTip(QPoint viewPoint, QPoint globalPoint) {
-    const auto cell = typesCellAt(viewPoint);
+    // The heights view shows the cell's heights too.
+    const auto cell = window_.mapView().cellView() == CellView::Heights
+                          ? window_.mapView().mapCellAt(viewPoint)
+                          : typesCellAt(viewPoint);
     if (!cell) {
         QToolTip::hideText();
         return;

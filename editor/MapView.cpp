@@ -58,8 +58,44 @@ const StateColours& MapView::colours() const {
     return colours_;
 }
 
+const HeightShading& MapView::heightShading() const {
+    if (!shading_) {
+        const BusyCursor busy;
+        shading_ = std::make_unique<HeightShading>(window_.document.map());
+    }
+    return *shading_;
+}
+
+void MapView::mapReplaced() {
+    shading_.reset();
+}
+
+void MapView::drawCells(const QRect& cellRect, QImage& picture) const {
+    const MapDocument& document = window_.document;
+    if (cellView_ != CellView::Heights) {
+        DrawCellRect(document.rows(), window_.zoom, colours(), cellRect, picture);
+        return;
+    }
+    const auto wanted = std::make_pair(window_.openColor, window_.barrierColor);
+    if (coverFor_ != wanted) {
+        cover_ = HeightsCoverOf(window_.openColor, window_.barrierColor);
+        coverFor_ = wanted;
+    }
+    DrawHeightsRect(document.rows(), heightShading(), window_.zoom, cover_, cellRect, picture);
+}
+
 QImage MapView::renderPicture() const {
-    return RenderPicture(window_.document.rows(), window_.zoom, colours());
+    const MapDocument& document = window_.document;
+    if (cellView_ != CellView::Heights) {
+        return RenderPicture(document.rows(), window_.zoom, colours());
+    }
+    if (document.width() <= 0 || document.height() <= 0) {
+        return QImage();
+    }
+    QImage picture = NewPicture(std::int64_t(window_.zoom) * document.width(),
+                                std::int64_t(window_.zoom) * document.height());
+    drawCells(QRect(0, 0, document.width(), document.height()), picture);
+    return picture;
 }
 
 // Blocks of a stroke are drawn once the event that painted them is done; a step undone or
@@ -92,7 +128,7 @@ void MapView::showPicture() {
                           std::int64_t(picture.height()) == zoom * document.height();
     if (sameSize) {
         // A colour change: drawn over in place, which needs no second picture in memory.
-        DrawPicture(document.rows(), int(zoom), colours(), picture);
+        drawCells(QRect(0, 0, document.width(), document.height()), picture);
     } else {
         // The old picture goes first, so a new one never needs the memory of both. If the
         // new one cannot be made, the caller puts a picture back.
@@ -483,14 +519,12 @@ void MapView::redraw(const QRect& bounds, const std::vector<QRect>& pieces) {
     if (picture.isNull() || bounds.isEmpty()) {
         return;
     }
-    const MapDocument& document = window_.document;
     const int zoom = window_.zoom;
-    const StateColours& table = colours();
     if (pieces.empty()) {
-        DrawCellRect(document.rows(), zoom, table, bounds, picture);
+        drawCells(bounds, picture);
     } else {
         for (const QRect& piece : pieces) {
-            DrawCellRect(document.rows(), zoom, table, piece, picture);
+            drawCells(piece, picture);
         }
     }
     view_->imageChanged(QRect(bounds.topLeft() * zoom, bounds.size() * zoom));

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "CellView.h"
+#include "HeightShading.h"
+#include "HeightsPicture.h"
 #include "PaintValue.h"
 #include "PaintedBlocks.h"
 #include "StateColours.h"
@@ -49,11 +51,17 @@ public:
 
     ImageView* widget() const { return view_; }
 
-    // What the picture shows (the two-colour view or the types view) and the colours its
-    // states are drawn in, in the colours chosen. A new view shows at the next picture.
+    // What the picture shows (the two-colour view, the types view or the heights view) and
+    // the colours its states are drawn in, in the colours chosen; the heights view's states
+    // look as in the two-colour view. A new view shows at the next picture.
     CellView cellView() const { return cellView_; }
     void setCellView(CellView view);
     const StateColours& colours() const;
+    // The heights view's ground of the map shown, worked out the first time it is asked for
+    // after a map is opened; the heights never change by painting.
+    const HeightShading& heightShading() const;
+    // The document holds another map: its ground is worked out anew when next needed.
+    void mapReplaced();
 
     // A new picture of the whole map at the zoom in force.
     QImage renderPicture() const;
@@ -153,6 +161,8 @@ private:
     };
 
     bool painting() const;
+    // The cells of cellRect drawn into picture in the view shown.
+    void drawCells(const QRect& cellRect, QImage& picture) const;
     PaintValue paintValueOf(Qt::MouseButton button) const;
     void endPainting();
     void showPaintedCells();
@@ -183,6 +193,9 @@ private:
     // draws a few cells, and making the table costs more than that.
     mutable StateColours colours_{};
     mutable std::optional<std::tuple<CellView, TColor, TColor>> coloursFor_;
+    mutable std::unique_ptr<HeightShading> shading_;
+    mutable HeightsCover cover_{};
+    mutable std::optional<std::pair<TColor, TColor>> coverFor_;
     std::vector<ShownOverlay> overlays_;
     PreviewOutline* preview_ = nullptr;
     ReachOverlay* reachOverlay_ = nullptr;

@@ -103,6 +103,11 @@ ToolStrip::ToolStrip(QAction* paintType, QWidget* keysOwner, QWidget* parent) : 
     cellTypes_->setCheckable(true);
     GiveKey(cellTypes_, Qt::Key_T, keysOwner);
 
+    heights_ = addAction(ToolIcon("heights"), "Heights");
+    heights_->setObjectName("toolHeights");
+    heights_->setToolTip("Heights (H)");
+    heights_->setCheckable(true);
+    GiveKey(heights_, Qt::Key_H, keysOwner);
     check_ = addAction(ToolIcon("check"), "Check");
     check_->setObjectName("toolCheck");
     check_->setToolTip("Check (K)");
@@ -138,6 +143,7 @@ void ToolStrip::enableTools(bool enabled) {
         tool->setEnabled(enabled);
     }
     cellTypes_->setEnabled(enabled);
+    heights_->setEnabled(enabled);
     check_->setEnabled(enabled);
     compare_->setEnabled(enabled);
 }

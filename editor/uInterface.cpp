@@ -25,6 +25,7 @@
 #include "DropDownBox.h"
 #include "FileCommands.h"
 #include "HandlerGuard.h"
+#include "HeightsPanel.h"
 #include "ImageView.h"
 #include "MapView.h"
 #include "OnFailure.h"
@@ -174,6 +175,8 @@ void TfInterface::createLayout() {
     cellTypes_ = std::make_unique<CellTypesPanel>(*this);
     PaintType = cellTypes_->paintTypeButton();
     typeLegend = cellTypes_->legend();
+    heights_ = std::make_unique<HeightsPanel>(*this);
+    heightLegend = heights_->legend();
     toolStrip = new ToolStrip(PaintType, this, toolPanel);
     toolBrush = toolStrip->toolButton(ToolKind::Brush);
     toolLine = toolStrip->toolButton(ToolKind::Line);
@@ -183,6 +186,7 @@ void TfInterface::createLayout() {
     toolWand = toolStrip->toolButton(ToolKind::Wand);
     toolReach = toolStrip->toolButton(ToolKind::Reach);
     toolCellTypes = toolStrip->cellTypesToggle();
+    toolHeights = toolStrip->heightsToggle();
     toolCheck = toolStrip->checkToggle();
     toolCompare = toolStrip->compareToggle();
     compare_ = std::make_unique<CompareMode>(*this);
@@ -225,6 +229,8 @@ void TfInterface::connectHandlers() {
     connect(mapDisplay, &ImageView::pointerLeft, this,
             Guarded([this] { cellTypes_->pointerLeft(); }));
     connect(mapDisplay, &ImageView::pointerLeft, this,
+            Guarded([this] { heights_->pointerLeft(); }));
+    connect(mapDisplay, &ImageView::pointerLeft, this,
             Guarded([this] { mapView_->pointerLeft(); }));
     connect(mapDisplay, &ImageView::toolTipRequested, this,
             Guarded([this](QPoint viewPoint, QPoint globalPoint) {
@@ -234,6 +240,7 @@ void TfInterface::connectHandlers() {
     connect(toolStrip, &ToolStrip::toolChosen, this,
             Guarded([this](ToolKind kind) { chooseTool(kind); }));
     connect(toolCellTypes, &QAction::triggered, this, Guarded([this] { toolCellTypesClick(); }));
+    connect(toolHeights, &QAction::triggered, this, Guarded([this] { toolHeightsClick(); }));
     connect(toolCheck, &QAction::triggered, this, Guarded([this] { toolCheckClick(); }));
     connect(toolCompare, &QAction::triggered, this, Guarded([this] { toolCompareClick(); }));
     connect(cellTypes_->paintTypeItems(), &QActionGroup::triggered, this,
@@ -310,11 +317,13 @@ void TfInterface::showNewMap(TTessvaleMap newMap) {
             zoom = previousZoom;
             brushSize = previousBrush;
             mapLoaded = wasLoaded;
+            mapView_->mapReplaced();
             mapView_->showPictureAfterFailure();
         });
     zoom = 1;
     brushSize = 1;
     mapLoaded = true;
+    mapView_->mapReplaced();
     ShowMap();
     EnableMapControls();
     files_->forgetMapFile();  // until the caller says where the map came from
@@ -362,6 +371,7 @@ void TfInterface::pictureShown() {
     showToolBarState();
     cellTypes_->showCellTypes();
     check_->refresh();
+    heights_->showHeights();
 }
 
 // The combo boxes show the zoom and the brush in force; setting them runs no handler.
@@ -397,6 +407,7 @@ void TfInterface::mapDisplayMouseMove(int X, int Y) {
     }
     mapView_->move(QPoint(X, Y));
     cellTypes_->showTypeUnderPointer(QPoint(X, Y));
+    heights_->showHeightUnderPointer(QPoint(X, Y));
     // While a rectangle is being selected, status panel 2 gives its size.
     if (const auto size = mapView_->selectionDragSize()) {
         statusBar->setPanelText(2, QString("%1 x %2").arg(size->width()).arg(size->height()));
@@ -478,18 +489,30 @@ void TfInterface::chooseTool(ToolKind kind) {
 
 // Drawn again at the zoom shown, the place in the view kept; the history stays as it is.
 // Not while a button is held: the left button's value would change within the stroke.
-void TfInterface::toolCellTypesClick() {
+void TfInterface::chooseView(CellView view) {
     if (paintingOpen || paintingBarrier) {
         toolCellTypes->setChecked(mapView_->cellView() == CellView::Types);
+        toolHeights->setChecked(mapView_->cellView() == CellView::Heights);
         return;
     }
-    mapView_->setCellView(toolCellTypes->isChecked() ? CellView::Types : CellView::Barriers);
+    mapView_->setCellView(view);
+    toolCellTypes->setChecked(view == CellView::Types);
+    toolHeights->setChecked(view == CellView::Heights);
     cellTypes_->enablePaintType(mapLoaded);
     if (mapLoaded) {
         ZoomLevelSelect();
     } else {
         cellTypes_->showCellTypes();
+        heights_->showHeights();
     }
+}
+
+void TfInterface::toolCellTypesClick() {
+    chooseView(toolCellTypes->isChecked() ? CellView::Types : CellView::Barriers);
+}
+
+void TfInterface::toolHeightsClick() {
+    chooseView(toolHeights->isChecked() ? CellView::Heights : CellView::Barriers);
 }
 
 void TfInterface::toolCheckClick() {

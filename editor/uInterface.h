@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "CellView.h"
 #include "Dialogs.h"
 #include "MapDocument.h"
 #include "TColor.h"
@@ -20,6 +21,7 @@ namespace tessvale {
 class CellTypesPanel;
 class CompareMode;
 class CheckPanel;
+class HeightsPanel;
 class ColorSwatch;
 class DropDownBox;
 class FileCommands;
@@ -96,12 +98,13 @@ public:
     void undoShortcutActivated();
     void redoShortcutActivated();
     void cancelShortcutActivated();
-    // The tool strip: a tool chosen, the cell-types view's toggle, its Paint type.
+    // The tool strip: a tool chosen, the views' toggles, the types view's Paint type.
     void chooseTool(ToolKind kind);
     void toolCellTypesClick();
     // Compare (D) on or off; N and Shift+N while it is on.
     void toolCompareClick();
     void toolCheckClick();
+    void toolHeightsClick();
     void PaintTypeSelect();
 
     // The window's parts, named as their object names.
@@ -142,6 +145,9 @@ public:
     LegendPanel* typeLegend = nullptr;
     // The Compare toggle (D).
     QAction* toolCompare = nullptr;
+    // The heights view's toggle (H) and its legend.
+    QAction* toolHeights = nullptr;
+    LegendPanel* heightLegend = nullptr;
 
     // The editor state.
     bool mapLoaded = false;
@@ -173,6 +179,8 @@ private:
     void connectHandlers();
     void pictureShown();
     void showToolBarState();
+    // T and H choose one of three views; neither checked is the two-colour view.
+    void chooseView(CellView view);
     void pickColor(TColor& color, ColorSwatch* swatch);
     // WindowShortcuts.cpp
     void createWindowKeys();
@@ -187,6 +195,7 @@ private:
     std::unique_ptr<MapView> mapView_;
     std::unique_ptr<CellTypesPanel> cellTypes_;
     std::unique_ptr<CheckPanel> check_;
+    std::unique_ptr<HeightsPanel> heights_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<CompareMode> compare_;
     std::unique_ptr<SelectionCommands> selectionCommands_;

@@ -75,6 +75,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "whole-palette",
         "With --types, give a PNG all eight colours, in the order above, whatever types the map "
         "holds.");
+    const QCommandLineOption heights(
+        "heights",
+        "Draw the shaded relief of the cells' corner heights, as the editor's heights view does, "
+        "with walls, water and cliffs over it. A PNG is then 24-bit truecolour.");
     const QCommandLineOption output(
         {"o", "output"},
         "Folder for the pictures (default: beside each map); with -r, the folder tree of the maps "
@@ -127,9 +131,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         "OUT, in the colours of the cell types; where a pixel stands for many cells, it shows "
         "the class most of them have.",
         "SIZE");
-    parser.addOptions({format, zoom,      openColor, barrierColor, types, wholePalette, output,
-                       jobs,   recursive, quiet,     info,         json,  noClobber,    dryRun,
-                       check,  strict,    minRegion, thumbnail,    diff,  maxCells});
+    parser.addOptions({format, zoom,  openColor, barrierColor, types,     wholePalette, heights,
+                       output, jobs,  recursive, quiet,        info,      json,         noClobber,
+                       dryRun, check, strict,    minRegion,    thumbnail, diff,         maxCells});
     parser.addPositionalArgument(
         "PATH", "A .gat map, or a folder standing for the *.gat files directly inside it.",
         "PATH...");
@@ -239,26 +243,38 @@ CommandLine ParseCommandLine(const QStringList& arguments, int defaultJobs) {
         return usageError(
             QString("%1 goes with --check.").arg(options.strict ? "--strict" : "--min-region"));
     }
-    if (options.check &&
-        (options.noClobber || options.dryRun || options.types || !options.outputFolder.empty())) {
+    options.heights = parser.isSet(heights);
+    if (options.types && options.heights) {
+        return usageError("--types and --heights are two pictures: choose one.");
+    }
+    if (options.check && (options.noClobber || options.dryRun || options.types || options.heights ||
+                          !options.outputFolder.empty())) {
         return usageError(QString("%1 goes with an export, not with --check.")
                               .arg(options.dryRun      ? "--dry-run"
                                    : options.noClobber ? "--no-clobber"
                                    : options.types     ? "--types"
+                                   : options.heights   ? "--heights"
                                                        : "--output"));
     }
-    if (options.diff && (options.noClobber || options.dryRun)) {
+    if (options.diff && (options.noClobber || options.dryRun || options.heights)) {
         return usageError(QString("%1 goes with an export, not with --diff.")
-                              .arg(options.noClobber ? "--no-clobber" : "--dry-run"));
+                              .arg(options.noClobber ? "--no-clobber"
+                                   : options.dryRun  ? "--dry-run"
+                                                     : "--heights"));
+    }
+    if (parser.isSet(thumbnail) && (options.types || options.heights)) {
+        return usageError(QString("%1 goes with an export, not with --thumbnail.")
+                              .arg(options.types ? "--types" : "--heights"));
     }
     if (options.wholePalette && !options.types) {
         return usageError("--whole-palette goes with --types.");
     }
-    if (options.info && (options.noClobber || options.dryRun || options.types)) {
+    if (options.info && (options.noClobber || options.dryRun || options.types || options.heights)) {
         return usageError(QString("%1 goes with an export, not with --info.")
                               .arg(options.dryRun      ? "--dry-run"
                                    : options.noClobber ? "--no-clobber"
-                                                       : "--types"));
+                                   : options.types     ? "--types"
+                                                       : "--heights"));
     }
     if (parser.isSet(thumbnail)) {
         if (!ParseCount(parser.value(thumbnail), 1, kMaxThumbnail, options.thumbnailSize)) {

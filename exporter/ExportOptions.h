@@ -19,6 +19,7 @@ struct ExportOptions {
     TColor barrierColor = 0x646464;
     bool types = false;         // the cell-types picture: each type class in its own colour
     bool wholePalette = false;  // with types, a PNG's palette is the whole table of classes
+    bool heights = false;       // the heights view's picture: the shaded ground under the states
     std::string outputFolder;   // empty: beside each map; with recursive, the folder tree under it
     int jobs = 1;
     bool quiet = false;

@@ -13,6 +13,7 @@
 #include "Cancellation.h"
 #include "ErrorText.h"
 #include "FileIo.h"
+#include "HeightsRun.h"
 #include "JpegCodec.h"
 #include "MapInfo.h"
 #include "MapPicture.h"
@@ -135,7 +136,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
                                options_.types
                                    ? CellTypesTable(options_.openColor, options_.barrierColor)
                                    : TwoColourTable(options_.openColor, options_.barrierColor)};
-    if (options_.format == ExportFormat::Png) {
+    if (options_.format == ExportFormat::Png && !options_.heights) {
         // Without --types, the 1-bit PNG of two colours.
         const PngPalette entries = !options_.types         ? PngPalette::TwoColour
                                    : options_.wholePalette ? PngPalette::Whole
@@ -163,13 +164,19 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = QImage();  // one picture at a time
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
-    DrawPicture(picture.states, zoom, picture.colours, picture_);
+    if (options_.heights) {
+        DrawHeightsPicture(map.path, options_, picture_);
+    } else {
+        DrawPicture(picture.states, zoom, picture.colours, picture_);
+    }
     if (lock.owns_lock()) {
         lock.unlock();
     }
-    WritePictureFile(
-        picture_, options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg,
-        target, Durability::Unflushed, Links::Replace, InPlaceWrites::Refused, existing);
+    const PictureFormat format = options_.format == ExportFormat::Bmp    ? PictureFormat::Bmp
+                                 : options_.format == ExportFormat::Jpeg ? PictureFormat::Jpeg
+                                                                         : PictureFormat::Png;
+    WritePictureFile(picture_, format, target, Durability::Unflushed, Links::Replace,
+                     InPlaceWrites::Refused, existing);
 }
 
 }  // namespace tessvale

@@ -28,7 +28,7 @@ _tessvale_export() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --format -z --zoom --open-color --barrier-color --types
-            --whole-palette -o --output -j --jobs -r --recursive -q --quiet --info --json
+            --whole-palette --heights -o --output -j --jobs -r --recursive -q --quiet --info --json
             --check --strict --min-region --no-clobber --dry-run --thumbnail --diff --max-cells
             -h --help --help-all -v --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -51,6 +51,9 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
         case PictureFormat::Jpeg:
             EncodeJpeg(picture, file);
             break;
+        case PictureFormat::Png:
+            WriteRgbPng(picture, file);
+            break;
     }
     file.commit();
 }

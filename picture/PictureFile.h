@@ -10,7 +10,8 @@
 
 namespace tessvale {
 
-enum class PictureFormat { Bmp, Jpeg };
+// Png is 24-bit truecolour, for pictures drawn in more colours than the states' palettes.
+enum class PictureFormat { Bmp, Jpeg, Png };
 
 // Encodes picture and puts it under path. The file is made only once the encoder hands over
 // its first bytes, so a picture the encoder refuses leaves nothing behind, and it replaces

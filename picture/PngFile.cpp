@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include "Rgb32Rows.h"
 #include "VectorPaths.h"
 
 #if TESSVALE_AVX2
@@ -405,6 +406,49 @@ void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out) {
             PackNibbleRow(states.row(int(r)), states.width, zoom, indices, row, rowBytes);
         },
         out);
+}
+
+// Every row predicted from the pixel on its left: the relief changes slowly along a row, and
+// one filter is quicker than trying each.
+void WriteRgbPng(const QImage& picture, ByteSink& out) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        throw std::invalid_argument("WriteRgbPng: the picture is empty");
+    }
+    const auto width = std::uint32_t(picture.width());
+    const auto height = std::uint32_t(picture.height());
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    std::vector<std::uint8_t> row(rowBytes);
+    Output output{out, {}, nullptr};
+    output.buffer.reserve(std::min(kFlushBytes, rowBytes * height / 4 + 4096));
+    const std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
+    spng_ctx* ctx = owner.get();
+    if (ctx == nullptr) {
+        throw std::bad_alloc();
+    }
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    Check(spng_set_png_stream(ctx, WriteToOutput, &output), output);
+    Check(spng_set_ihdr(ctx, &ihdr), output);
+    Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB), output);
+    Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel), output);
+    Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+                            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
+          output);
+    for (std::uint32_t r = 0; r < height; ++r) {
+        const QImage line = Rgb32Rows(picture, int(r), 1);
+        const auto* pixels = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            row[3 * x] = std::uint8_t(qRed(pixels[x]));
+            row[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
+            row[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+        }
+        const int result = spng_encode_row(ctx, row.data(), rowBytes);
+        Check(result == SPNG_EOI ? 0 : result, output);
+    }
+    output.flush();
 }
 
 }  // namespace tessvale

@@ -5,6 +5,8 @@
 // the barrier colour: two colours need no more, so the file is an eighth of an 8-bit one
 // before compression. Any other view is of bit depth 4, its palette taken from its table.
 
+#include <QImage>
+
 #include "ByteSink.h"
 #include "CellState.h"
 #include "StateColours.h"
@@ -37,5 +39,9 @@ bool FitsPng(const StatePicture& picture);
 // std::runtime_error for a picture too large for the format (before writing anything) or
 // when the library fails, std::bad_alloc when it runs out of memory, and whatever out throws.
 void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out);
+
+// A drawn picture (the heights view's, of more colours than a palette holds) as a 24-bit
+// truecolour PNG. Throws as WritePng does.
+void WriteRgbPng(const QImage& picture, ByteSink& out);
 
 }  // namespace tessvale

@@ -212,7 +212,8 @@ TEST_F(CellTypesViewTest, TheToggleWaitsForAMapAndStaysAsChosenAcrossOpens) {
     EXPECT_TRUE(toggle->isCheckable());
     EXPECT_FALSE(toggle->icon().isNull());
     EXPECT_EQ(window->toolStrip->buttons().mid(kToolCount),
-              (QList<QAction*>{toggle, window->toolCheck, window->toolCompare, window->PaintType}))
+              (QList<QAction*>{toggle, window->toolHeights, window->toolCheck, window->toolCompare,
+                               window->PaintType}))
         << "after the tools the toggles, the type last";
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_FALSE(window->PaintType->isEnabled());

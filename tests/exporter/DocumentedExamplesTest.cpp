@@ -167,8 +167,8 @@ TEST(DocumentedExamplesTest, TheManualPagesNameEveryToolViewAndMode) {
 TEST(DocumentedExamplesTest, AnExampleThatDoesNotMatchIsSeen) {
     const TempDir dir;
     const fs::path readme = dir.path() / "README.md";
-    std::ofstream(readme) << "```console\n$ false\n$ echo $?\n1\n$ ls -1 *.gat\ncaves.gat\n"
-                             "harbour.gat\nkeep.gat\n$ echo right\nwrong\n```\n";
+    std::ofstream(readme) << "```console\n$ false\n$ echo $?\n1\n$ ls -1 *.gat\nbay.gat\n"
+                             "caves.gat\nharbour.gat\nkeep.gat\n$ echo right\nwrong\n```\n";
     const std::vector<Block> blocks = BlocksOf(readme, "```console", "```", false);
     ASSERT_EQ(blocks.size(), 1u);
     ASSERT_EQ(blocks[0].examples.size(), 4u);

@@ -380,8 +380,8 @@ TEST(ExporterTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_TRUE(std::regex_match(Lines(run.out).at(0), kUsage)) << run.out;
     for (const char* option :
          {"--format", "--zoom", "--open-color", "--barrier-color", "--types", "--whole-palette",
-          "--output", "--jobs", "--recursive", "--quiet", "--info", "--json", "--no-clobber",
-          "--dry-run", "--help", "--version", "Arguments:", "PATH"}) {
+          "--heights", "--output", "--jobs", "--recursive", "--quiet", "--info", "--json",
+          "--no-clobber", "--dry-run", "--help", "--version", "Arguments:", "PATH"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

@@ -35,7 +35,8 @@ TEST_P(ExampleMapsTest, LoadsWholeWithWallsWaterAndCliffs) {
     EXPECT_EQ(counts.size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleMapsTest, ::testing::Values("keep", "harbour", "caves"));
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleMapsTest,
+                         ::testing::Values("keep", "harbour", "caves", "bay"));
 
 }  // namespace
 }  // namespace tessvale
