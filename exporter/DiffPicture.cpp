@@ -9,6 +9,7 @@
 #include "FileIo.h"
 #include "MapPicture.h"
 #include "PictureFile.h"
+#include "ServerCoordinates.h"
 
 namespace tessvale {
 namespace {
@@ -40,7 +41,7 @@ QImage DrawDiffPicture(const MapComparison& comparison, int zoom, const StateCol
     const ComparedCells& after = comparison.after();
     std::vector<std::uint8_t> cells(std::size_t(width) * std::size_t(height), kNeither);
     const auto at = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
-        return cells[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)];
+        return cells[std::size_t(PictureRowOf(y, height)) * std::size_t(width) + std::size_t(x)];
     };
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
@@ -74,7 +75,7 @@ QImage DrawDiffPicture(const MapComparison& comparison, int zoom, const StateCol
     };
     for (std::size_t i = 0; i < comparison.changedCells(); ++i) {
         const CellDifference cell = comparison.cell(i);
-        const std::int32_t c = cell.x, r = height - 1 - cell.y;
+        const std::int32_t c = cell.x, r = PictureRowOf(cell.y, height);
         const int left = c * zoom, top = r * zoom, right = left + zoom - 1, bottom = top + zoom - 1;
         const auto line = [&picture](int x0, int y0, int x1, int y1) {
             for (int y = y0; y <= y1; ++y) {

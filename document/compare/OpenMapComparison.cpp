@@ -8,6 +8,7 @@
 #include "GatLayout.h"
 #include "MapComparison.h"
 #include "MapDocument.h"
+#include "ServerCoordinates.h"
 
 namespace tessvale {
 namespace {
@@ -48,7 +49,7 @@ void OpenMapComparison::update(const QRect& rect) {
 // map's type stops differing.
 void OpenMapComparison::compareRow(int r, int left, int right) {
     using gat::kCellSize;
-    const int y = height_ - 1 - r;  // the file row
+    const int y = PictureRowOf(r, height_);  // the file row, as the servers count
     const TTessvaleMap& map = document_.map();
     const std::uint8_t* cells =
         map.tiles.cellBytes() + std::size_t(y) * std::size_t(width_) * kCellSize;
