@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <optional>
 
 #include "PaintTool.h"
@@ -43,12 +44,16 @@ public:
     const std::optional<Walk>& walk() const { return walk_; }
 
 private:
+    // The walk shown is still the cheapest after the cells of changed changed.
+    bool walkStands(const Walk& walk, const QRect& changed) const;
+
     DocumentReach& reach_;
     ShortestWalk search_;
     std::optional<QPoint> origin_, target_;
     int region_ = -1;
     std::optional<Walk> walk_;
     bool clickedBlocked_ = false;
+    QRect changed_;  // picture columns and rows changed since the walk was last looked at
 };
 
 }  // namespace tessvale
