@@ -1,17 +1,21 @@
 // The servers' reading of a 2048 x 2048 map against a full render of the same map in the
 // same run: all regions and findings, one region's cells, a walk across the whole map, and
-// the update after a brush stroke of 100 cells. Two maps: rooms and corridors as real maps
-// are laid out, and noise (a quarter walls), which has the most runs and regions.
+// the update after a brush stroke of 100 cells, with and without a walk shown. Two maps: rooms and
+// corridors as real maps are laid out, and noise (a quarter walls), which has the most runs and
+// regions.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
+#include "DocumentReach.h"
 #include "MapDocument.h"
 #include "MapPicture.h"
 #include "ReachAnalysis.h"
 #include "ShortestWalk.h"
 #include "StateColours.h"
+#include "tools/ReachTool.h"
 
 namespace {
 
@@ -112,6 +116,19 @@ void BM_OneRegionShown(benchmark::State& state) {
     state.SetLabel(NameOf(int(state.range(0))));
 }
 
+// The largest region's last cell in its top row: the far end of a walk from its anchor.
+QPoint WalkEnd(const ReachAnalysis& analysis) {
+    const Region& largest = analysis.regions()[0];
+    const auto& runs = analysis.labels().runsOf(largest.bounds.top());
+    const auto labels = analysis.labels().regionsOf(largest.bounds.top());
+    for (std::size_t i = runs.size(); i-- > 0;) {
+        if (labels[i] == 0) {
+            return QPoint(runs[i].right, largest.bounds.top());
+        }
+    }
+    return {};
+}
+
 // From near one corner to near the other.
 void BM_WalkAcrossTheMap(benchmark::State& state) {
     const TTessvaleMap& map = MapOf(int(state.range(0)));
@@ -120,15 +137,7 @@ void BM_WalkAcrossTheMap(benchmark::State& state) {
     // The largest region's first and last cells.
     const Region& largest = analysis.regions()[0];
     const QPoint from(largest.anchor.x, PictureRowOf(largest.anchor.y, kSide));
-    QPoint to;
-    const auto& runs = analysis.labels().runsOf(largest.bounds.top());
-    const auto labels = analysis.labels().regionsOf(largest.bounds.top());
-    for (std::size_t i = runs.size(); i-- > 0;) {
-        if (labels[i] == 0) {
-            to = QPoint(runs[i].right, largest.bounds.top());
-            break;
-        }
-    }
+    const QPoint to = WalkEnd(analysis);
     ShortestWalk search;
     int steps = 0;
     for (auto _ : state) {
@@ -161,11 +170,49 @@ void BM_UpdateAfterStroke(benchmark::State& state) {
     state.SetLabel(NameOf(int(state.range(0))));
 }
 
+// The same strokes with the Reach tool showing a walk across the whole map: the analysis
+// brought up to date and the walk kept, or searched again where the stroke could change it.
+void BM_WalkAfterStroke(benchmark::State& state) {
+    MapDocument document(MapOf(int(state.range(0))));
+    DocumentReach reach(document);
+    ReachTool tool(document, reach);
+    const ReachAnalysis& analysis = reach.analysis();
+    const Region& largest = analysis.regions()[0];
+    const QPoint from(largest.anchor.x, PictureRowOf(largest.anchor.y, kSide));
+    const QPoint to = WalkEnd(analysis);
+    tool.press(from, PaintValue::Open(), {});
+    tool.press(to, PaintValue::Open(), Qt::ShiftModifier);
+    std::mt19937 random(5);
+    bool wall = true;
+    int searched = 0, strokes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QRect cells(int(random() % (kSide - 10)), int(random() % (kSide - 10)), 10, 10);
+        document.beginStroke();
+        document.paintBlock(cells, wall ? PaintValue::Wall() : PaintValue::Open());
+        document.endStroke();
+        wall = !wall;
+        const void* before = tool.walk() ? tool.walk()->cells.data() : nullptr;
+        state.ResumeTiming();
+        tool.refresh();
+        benchmark::DoNotOptimize(tool.walk());
+        state.PauseTiming();
+        searched += !tool.walk() || tool.walk()->cells.data() != before;
+        ++strokes;
+        state.ResumeTiming();
+    }
+    state.counters["searched"] = double(searched) / std::max(strokes, 1);
+    state.SetLabel(NameOf(int(state.range(0))));
+}
+
 BENCHMARK(BM_FullRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllRegionsAndFindings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRegionShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkAcrossTheMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAfterStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Many strokes each, so the few that send the walk round weigh as often as they come.
+BENCHMARK(BM_WalkAfterStroke)->Arg(0)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkAfterStroke)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -342,8 +342,11 @@ void MapView::escape() {
         showFloating(lastPointer_);
         view_->viewport()->setCursor(tools_->current().cursorShape());
     } else {
+        // One press clears both things shown over the cells.
         window_.document.selection().clear();
         selectionChanged();
+        tools_->reachTool().clear();
+        showReach();
     }
 }
 
@@ -366,10 +369,10 @@ void MapView::chooseTool(ToolKind kind) {
     view_->viewport()->setCursor(tools_->current().cursorShape());
     refreshPreview();
     if (leftReach) {
-        // Panel 2 was the tool's; what it said goes with it.
+        // Panel 2 was the tool's; what it said goes with it, what it shows stays.
         window_.statusBar->setPanelText(2, QString());
     }
-    showReach();
+    showReachText();
     showFloating(lastPointer_);
 }
 
@@ -428,6 +431,7 @@ void MapView::editDone() {
         editsShown_();
     }
     selectionChanged();
+    showReach();
 }
 
 void MapView::selectionChanged() {
@@ -676,30 +680,41 @@ QString RegionText(const ReachAnalysis& analysis, int region) {
 
 }  // namespace
 
+// The region and walk stay over the view whichever tool is chosen, following every edit,
+// until they are cleared; panel 2 tells of them only while the Reach tool is chosen.
 void MapView::showReach() {
-    if (tools_->currentKind() != ToolKind::Reach || !window_.mapLoaded) {
+    ReachTool& tool = tools_->reachTool();
+    if (!window_.mapLoaded) {
         reachOverlay_->clear();
         return;
     }
-    ReachTool& tool = tools_->reachTool();
     tool.refresh();
-    QString text;
-    if (!tool.origin()) {
+    if (tool.region() < 0) {
         reachOverlay_->clear();
-        text = "Click a cell for its region; Shift+click another for a walk";
-    } else if (tool.region() < 0) {
-        reachOverlay_->clear();
-        text = "Not passable: players cannot stand on this cell";
     } else {
-        const ReachAnalysis& analysis = tool.analysis();
-        reachOverlay_->show(analysis, tool.region(),
+        reachOverlay_->show(tool.analysis(), tool.region(),
                             tool.walk() ? tool.walk()->cells : std::vector<QPoint>{});
-        text = RegionText(analysis, tool.region());
+    }
+    showReachText();
+}
+
+void MapView::showReachText() {
+    if (tools_->currentKind() != ToolKind::Reach || !window_.mapLoaded) {
+        return;
+    }
+    const ReachTool& tool = tools_->reachTool();
+    QString text;
+    if (tool.region() >= 0) {
+        text = RegionText(tool.analysis(), tool.region());
         if (tool.target()) {
             text = (tool.walk() ? QString("Walk of %1 steps; ").arg(tool.walk()->steps())
                                 : QString("Not reachable; ")) +
                    text;
         }
+    } else if (tool.origin() || tool.clickedBlocked()) {
+        text = "Not passable: players cannot stand on this cell";
+    } else {
+        text = "Click a cell for its region; Shift+click another for a walk";
     }
     window_.statusBar->setPanelText(2, text);
 }

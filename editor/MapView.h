@@ -99,13 +99,15 @@ public:
     void pointerLeft();
     // Escape: a line or rectangle being dragged is dropped.
     void cancelDrag();
-    // Escape with no drag under way: a paste waiting to be placed goes, else the selection.
+    // Escape with no drag under way: a paste waiting to be placed goes, else the selection
+    // and the reach shown.
     void escape();
     bool strokeInProgress() const;
     // A drag under way ends first: a shape not yet painted is dropped, a brush stroke kept.
     void chooseTool(ToolKind kind);
     ToolKind currentTool() const;
-    // A new map is shown: the tool stays chosen, what it remembers of the old map goes.
+    // A new map is shown: the tool stays chosen, what it remembers of the old map goes (the
+    // reach shown with it).
     void mapOpened();
     // A square of the brush's size from the cell of imagePoint, clipped to target's map.
     void paintSquare(QPoint imagePoint, bool blocked, MapDocument& target);
@@ -179,9 +181,11 @@ private:
     void overlayChanged(const ViewOverlay& overlay);
     void overlaysFollowZoom();
     void paintOverlays(QPainter& painter, const QRect& exposed) const;
-    // While the Reach tool is chosen: its region and walk over the view, and in status
-    // panel 2 what they are; otherwise nothing of them.
+    // The Reach tool's region and walk over the view, from the cells as they are now, until
+    // they are cleared; while the tool is chosen, in status panel 2 what they are.
     void showReach();
+    // While the Reach tool is chosen, panel 2 says what it shows.
+    void showReachText();
 
     TfInterface& window_;
     ImageView* view_;

@@ -474,7 +474,8 @@ void TfInterface::redoShortcutActivated() {
     }
 }
 
-// A drag under way is dropped; with none, a paste waiting to be placed, else the selection.
+// A drag under way is dropped; with none, a paste waiting to be placed, else the selection
+// and the reach shown.
 void TfInterface::cancelShortcutActivated() {
     if (mapLoaded && isEnabled()) {
         mapView_->escape();

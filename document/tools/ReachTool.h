@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <optional>
 
 #include "PaintTool.h"
@@ -11,8 +12,9 @@ class DocumentReach;
 class ReachAnalysis;
 
 // Where players can go from a cell: a click on a cell shows its region, Shift+click on a
-// second cell the cheapest walk from the first to it. It paints nothing; after every edit the
-// window asks it to look again, so what it shows follows the cells.
+// second cell the cheapest walk from the first to it. It paints nothing; what it shows stays
+// while other tools paint, and after every edit the window asks it to look again, so it
+// follows the cells until it is cleared.
 class ReachTool : public PaintTool {
 public:
     ReachTool(MapDocument& document, DocumentReach& reach);
@@ -26,10 +28,15 @@ public:
 
     // The region and the walk again, from the cells as they are now.
     void refresh();
+    // Nothing shown any more, nothing to follow.
+    void clear();
 
     const ReachAnalysis& analysis() const;
-    // The first cell clicked and the second one Shift+clicked (picture columns and rows).
+    // The first cell clicked and the second one Shift+clicked (picture columns and rows). A
+    // click on a cell players cannot stand on leaves no origin.
     const std::optional<QPoint>& origin() const { return origin_; }
+    // The last click was on such a cell.
+    bool clickedBlocked() const { return clickedBlocked_; }
     const std::optional<QPoint>& target() const { return target_; }
     // The origin's region (an index into the analysis' regions), -1 where it is not passable.
     int region() const { return region_; }
@@ -37,11 +44,16 @@ public:
     const std::optional<Walk>& walk() const { return walk_; }
 
 private:
+    // The walk shown is still the cheapest after the cells of changed changed.
+    bool walkStands(const Walk& walk, const QRect& changed) const;
+
     DocumentReach& reach_;
     ShortestWalk search_;
     std::optional<QPoint> origin_, target_;
     int region_ = -1;
     std::optional<Walk> walk_;
+    bool clickedBlocked_ = false;
+    QRect changed_;  // picture columns and rows changed since the walk was last looked at
 };
 
 }  // namespace tessvale

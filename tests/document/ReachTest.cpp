@@ -12,11 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "DocumentReach.h"
 #include "MapDocument.h"
 #include "ReachAnalysis.h"
 #include "ServerCoordinates.h"
 #include "ServerRules.h"
 #include "ShortestWalk.h"
+#include "tools/ReachTool.h"
 #include "uGatPort2.h"
 
 namespace tessvale::testing {
@@ -400,6 +402,94 @@ TEST(ReachWalkTest, TheShortestWalkMatchesAPlainSearchOnRandomMaps) {
         }
     }
     EXPECT_GT(walks, 100);
+}
+
+// The Reach tool keeps its walk through strokes that cannot make it dearer or a cheaper one
+// possible: after each stroke, undo and redo what it shows is a walk by the rules, and as cheap
+// as a new search finds.
+TEST(ReachWalkTest, TheWalkShownFollowsStrokesAsANewSearchWouldFindIt) {
+    std::mt19937 random(31);
+    MapDocument document(RandomMap(random, 160, 100, 20));
+    DocumentReach reach(document);
+    ReachTool tool(document, reach);
+    const QPoint from(3, 50), to(150, 40);
+    tool.press(from, PaintValue::Open(), {});
+    tool.press(to, PaintValue::Open(), Qt::ShiftModifier);
+    ShortestWalk search;
+    int walks = 0;
+    const auto check = [&](const char* when) {
+        const ReachAnalysis& analysis = reach.analysis();
+        const auto fresh = search.find(analysis.cells(), from, to);
+        ASSERT_EQ(tool.walk().has_value(), fresh.has_value()) << when;
+        if (!fresh) {
+            return;
+        }
+        ++walks;
+        EXPECT_EQ(tool.walk()->cost, fresh->cost) << when;
+        const std::vector<QPoint>& cells = tool.walk()->cells;
+        ASSERT_EQ(cells.front(), from);
+        ASSERT_EQ(cells.back(), to);
+        int cost = 0;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            const QPoint a = cells[i - 1], b = cells[i], d = b - a;
+            ASSERT_TRUE(std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1 && d != QPoint()) << when;
+            ASSERT_TRUE(analysis.cells().isPassable(b)) << when;
+            if (d.x() != 0 && d.y() != 0) {
+                ASSERT_TRUE(analysis.cells().isPassable(QPoint(b.x(), a.y()))) << when;
+                ASSERT_TRUE(analysis.cells().isPassable(QPoint(a.x(), b.y()))) << when;
+            }
+            cost += d.x() != 0 && d.y() != 0 ? 14 : 10;
+        }
+        EXPECT_EQ(cost, tool.walk()->cost) << when;
+    };
+    // The ends stay open ground, so there is a walk whenever the rooms between them allow.
+    const auto keepEndsOpen = [&] {
+        document.beginStroke();
+        document.paintBlock(QRect(from, QSize(1, 1)), PaintValue::Open());
+        document.paintBlock(QRect(to, QSize(1, 1)), PaintValue::Open());
+        document.endStroke();
+    };
+    keepEndsOpen();
+    tool.refresh();
+    ASSERT_NO_FATAL_FAILURE(check("at first"));
+    for (int stroke = 0; stroke < 300; ++stroke) {
+        const int side = 1 + int(random() % 4);
+        const QRect cells(int(random() % 160), int(random() % 100), side, side);
+        document.beginStroke();
+        document.paintBlock(cells, random() % 3 ? PaintValue::Wall() : PaintValue::Open());
+        document.endStroke();
+        keepEndsOpen();
+        tool.refresh();
+        ASSERT_NO_FATAL_FAILURE(check("after a stroke"));
+        if (stroke % 7 == 6) {
+            document.undo();
+            tool.refresh();
+            ASSERT_NO_FATAL_FAILURE(check("after undo"));
+            document.redo();
+            tool.refresh();
+            ASSERT_NO_FATAL_FAILURE(check("after redo"));
+        }
+    }
+    EXPECT_GT(walks, 100);
+}
+
+// A straight walk costs no more than the least any walk between its ends can: a wall on it
+// is no cheaper way, and must not leave it standing.
+TEST(ReachWalkTest, AWallOnAStraightWalkSendsItRound) {
+    MapDocument document(MapOf(Picture(10, std::string(20, '.'))));
+    DocumentReach reach(document);
+    ReachTool tool(document, reach);
+    tool.press(QPoint(1, 4), PaintValue::Open(), {});
+    tool.press(QPoint(15, 4), PaintValue::Open(), Qt::ShiftModifier);
+    ASSERT_TRUE(tool.walk());
+    ASSERT_EQ(tool.walk()->cost, 140);
+    document.beginStroke();
+    document.paintBlock(QRect(8, 4, 1, 1), PaintValue::Wall());
+    document.endStroke();
+    tool.refresh();
+    ASSERT_TRUE(tool.walk());
+    EXPECT_EQ(std::count(tool.walk()->cells.begin(), tool.walk()->cells.end(), QPoint(8, 4)), 0);
+    EXPECT_EQ(tool.walk()->cost, 148);  // two diagonals round it, each beside no wall
 }
 
 // After strokes, undo and redo the rows kept and read again give what a whole new reading

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QSettings>
 #include <QTest>
+#include <QToolTip>
 #include <deque>
 #include <memory>
 #include <string>
@@ -107,6 +109,11 @@ protected:
     void SetUp() override {
         // Every test starts as a first run: nothing remembered from another.
         QSettings("tessvale", "tessvale").clear();
+        // Nor the pointer where another left it: QTest moves an idle pointer by placing the
+        // cursor, which does nothing (and sends no move) where it is already. And no tooltip.
+        static const QPoint firstPointer = QCursor::pos();
+        QCursor::setPos(firstPointer);
+        QToolTip::hideText();
         window = std::make_unique<TfInterface>();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();

@@ -1,11 +1,13 @@
 // The Reach tool and the check list on the real window: the region and the walk after clicks,
-// the overlay following strokes, undo and redo, the list and a click on a finding, and nothing
-// of either in the picture or an export.
+// the overlay staying under other tools and following their strokes, undo and redo until it is
+// cleared, the list and a click on a finding, and nothing of either in the picture or an export.
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "CheckPanel.h"
 #include "DropDownBox.h"
@@ -57,10 +59,15 @@ protected:
         QTest::keyClicks(window->ZoomLevel->lineEdit(), zoom);
         window->mapDisplay->setFocus();
     }
-    void key(Qt::Key key) { QTest::keyClick(window->mapDisplay, key); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->mapDisplay, key, modifiers);
+    }
     QPoint pointOf(QPoint cell) const { return window->mapView().viewRectOf(cell).center(); }
     void click(QPoint cell, Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(viewSurface(), Qt::LeftButton, modifiers, pointOf(cell));
+    }
+    QToolButton* buttonOf(QAction* action) const {
+        return qobject_cast<QToolButton*>(window->toolStrip->widgetForAction(action));
     }
     QString panelTwo() const { return window->statusBar->panelText(2); }
     const ReachOverlay& overlay() const { return window->mapView().reachOverlay(); }
@@ -93,43 +100,112 @@ TEST_F(ReachToolTest, AClickShowsTheRegionAndAShiftClickTheWalk) {
     EXPECT_EQ(window->mapView().reachTool().walk()->cost, 78);
     EXPECT_EQ(window->document.history().steps(), 0u) << "the tool paints nothing";
 
+    // A click on a wall clears what was shown: painting that cell open later shows nothing.
     click(QPoint(0, 3));
     EXPECT_EQ(panelTwo(), "Not passable: players cannot stand on this cell");
     EXPECT_FALSE(overlay().showing());
+    EXPECT_EQ(shownAt(QPoint(9, 6)), open);
+    EXPECT_FALSE(window->mapView().reachTool().origin());
 
-    // Another tool takes the overlay and panel 2 with it.
+    // Another tool takes panel 2; the region and the walk stay over the view until Escape.
     click(QPoint(2, 2));
+    click(QPoint(9, 2), Qt::ShiftModifier);
+    const QRgb tinted = shownAt(QPoint(9, 6));
     key(Qt::Key_B);
-    EXPECT_FALSE(overlay().showing());
+    EXPECT_TRUE(overlay().showing());
+    EXPECT_EQ(overlay().walk().size(), 8u);
     EXPECT_EQ(panelTwo(), "");
-    EXPECT_EQ(shownAt(QPoint(2, 2)), open);
+    EXPECT_EQ(shownAt(QPoint(9, 6)), tinted);
+    key(Qt::Key_P);
+    EXPECT_EQ(panelTwo(), "Walk of 7 steps; Region of 53 cells, 1 region in all");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(overlay().showing());
+    EXPECT_EQ(shownAt(QPoint(9, 6)), open);
+    EXPECT_EQ(panelTwo(), "Click a cell for its region; Shift+click another for a walk");
 }
 
-// A stroke closes the passage; undo opens it again, redo closes it, the tool chosen throughout
-// but for the stroke.
-TEST_F(ReachToolTest, TheOverlayFollowsStrokesUndoAndRedo) {
+// With the brush chosen, a wall painted across the passage splits the region at the release;
+// undo joins the rooms again, redo splits them, and Escape clears the overlay and the
+// selection with one press.
+TEST_F(ReachToolTest, TheOverlayFollowsStrokesUndoAndRedoWithAnotherToolChosen) {
     openPicture(kRooms);
+    const QRgb open = shownAt(QPoint(7, 5));
     key(Qt::Key_P);
     click(QPoint(2, 2));
     click(QPoint(9, 2), Qt::ShiftModifier);
     ASSERT_EQ(panelTwo(), "Walk of 7 steps; Region of 53 cells, 1 region in all");
+    const QRgb tinted = shownAt(QPoint(7, 5));
+    ASSERT_NE(tinted, open);
 
-    key(Qt::Key_B);
-    QTest::mouseClick(viewSurface(), Qt::RightButton, {}, pointOf(QPoint(5, 3)));
+    QTest::mouseClick(buttonOf(part<QAction>("toolBrush")), Qt::LeftButton);
+    ASSERT_EQ(window->mapView().currentTool(), ToolKind::Brush);
+    press(Qt::RightButton, pointOf(QPoint(5, 2)));
+    move(pointOf(QPoint(5, 3)));
+    move(pointOf(QPoint(5, 4)));
+    EXPECT_EQ(shownAt(QPoint(7, 5)), tinted) << "the stroke is not over yet";
+    release(Qt::RightButton, pointOf(QPoint(5, 4)));
     ASSERT_TRUE(cellAt(5, 3).blocked);
-    key(Qt::Key_P);
-    EXPECT_EQ(panelTwo(), "Not reachable; Region of 24 cells, 2 regions in all");
-    EXPECT_TRUE(overlay().walk().empty());
-    const QRgb other = shownAt(QPoint(9, 2));
-    const QRgb region = shownAt(QPoint(2, 2));
-    EXPECT_NE(other, region) << "the other room is dimmed, not tinted";
+    ASSERT_TRUE(overlay().showing());
+    EXPECT_TRUE(overlay().walk().empty()) << "no walk between the rooms";
+    EXPECT_EQ(window->mapView()
+                  .reachTool()
+                  .analysis()
+                  .regions()[std::size_t(overlay().shownRegion())]
+                  .cells,
+              24);
+    const QRgb dimmed = shownAt(QPoint(7, 5));
+    EXPECT_NE(dimmed, tinted) << "the other room is dimmed, not tinted";
+    EXPECT_NE(dimmed, open);
+    EXPECT_EQ(shownAt(QPoint(2, 5)), tinted);
+    EXPECT_EQ(panelTwo(), "") << "panel 2 is the Reach tool's only while it is chosen";
 
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(cellAt(5, 3).blocked);
-    EXPECT_EQ(panelTwo(), "Walk of 7 steps; Region of 53 cells, 1 region in all");
-    EXPECT_EQ(shownAt(QPoint(9, 6)), shownAt(QPoint(3, 6)));
+    EXPECT_EQ(shownAt(QPoint(7, 5)), tinted);
+    EXPECT_EQ(overlay().walk().size(), 8u);
     QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(shownAt(QPoint(7, 5)), dimmed);
+    key(Qt::Key_P);
     EXPECT_EQ(panelTwo(), "Not reachable; Region of 24 cells, 2 regions in all");
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(panelTwo(), "Walk of 7 steps; Region of 53 cells, 1 region in all");
+
+    key(Qt::Key_B);
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(window->document.selection().empty());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(overlay().showing());
+    EXPECT_TRUE(window->document.selection().empty());
+    EXPECT_EQ(shownAt(QPoint(7, 5)), open);
+}
+
+// A cut with the select tool changes cells outside a stroke of the pointer: the overlay follows
+// it too; opening another map clears it.
+TEST_F(ReachToolTest, TheOverlayFollowsACutAndGoesWithTheMap) {
+    openPicture(kRooms);
+    key(Qt::Key_P);
+    click(QPoint(2, 2));
+    ASSERT_EQ(panelTwo(), "Region of 53 cells, 1 region in all");
+    key(Qt::Key_S);
+    // The wall between the rooms, rows 1 to 6 of column 5, made open ground.
+    press(Qt::LeftButton, pointOf(QPoint(5, 1)));
+    move(pointOf(QPoint(5, 6)));
+    release(Qt::LeftButton, pointOf(QPoint(5, 6)));
+    key(Qt::Key_Delete);
+    ASSERT_FALSE(cellAt(5, 1).blocked);
+    EXPECT_EQ(window->mapView()
+                  .reachTool()
+                  .analysis()
+                  .regions()[std::size_t(overlay().shownRegion())]
+                  .cells,
+              58);
+    EXPECT_NE(shownAt(QPoint(5, 1)), shownAt(QPoint(0, 0))) << "the opened cells are tinted";
+
+    dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+    openPicture(kRooms);
+    EXPECT_FALSE(overlay().showing());
+    key(Qt::Key_P);
+    EXPECT_EQ(panelTwo(), "Click a cell for its region; Shift+click another for a walk");
 }
 
 TEST_F(ReachToolTest, NothingOfTheOverlayInThePictureOrAnExport) {
