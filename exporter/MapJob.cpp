@@ -62,7 +62,11 @@ MapResult MapJob::run(const PlannedMap& map) {
             ScanMapStates(map.path, states_, true);
         } else {
             checkMemoryFor(map.path);
-            LoadMapStates(map.path, states_, false);
+            if (options_.heights) {
+                LoadMapStates(map.path, states_, cells_);
+            } else {
+                LoadMapStates(map.path, states_, false);
+            }
         }
     } catch (const ECancelled&) {
         result.cancelled = true;
@@ -103,15 +107,18 @@ MapResult MapJob::run(const PlannedMap& map) {
 }
 
 // Refused before the cells are read: the states, a byte a cell, and for BMP and JPEG the
-// picture, four bytes a pixel. A PNG is written from the states a row at a time.
+// picture, four bytes a pixel. A PNG is written from the states a row at a time. --heights
+// keeps the file's 20 bytes a cell too, and its shading 12 (28 with the corners').
 void MapJob::checkMemoryFor(const std::string& path) const {
     const auto [width, height] = ReadMapSize(path);
     const std::uint64_t cells = std::uint64_t(width) * std::uint64_t(height);
     // Both sides are below 2^31, so the cells are below 2^62 and a cell's pixels at most 1024.
     const std::uint64_t zoom = std::uint64_t(options_.zoom);
-    const std::uint64_t pixelBytes = options_.format == ExportFormat::Png ? 0 : zoom * zoom * 4;
-    const bool fits =
-        cells <= UINT64_MAX / (pixelBytes + 1) && FitsInMemory(cells * (pixelBytes + 1));
+    const std::uint64_t pixelBytes =
+        options_.format == ExportFormat::Png && !options_.heights ? 0 : zoom * zoom * 4;
+    const std::uint64_t cellBytes = !options_.heights ? 1 : zoom >= 3 ? 49 : 33;
+    const bool fits = cells <= UINT64_MAX / (pixelBytes + cellBytes) &&
+                      FitsInMemory(cells * (pixelBytes + cellBytes));
     if (!fits) {
         throw EOutOfMemory();
     }
@@ -165,7 +172,7 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
     if (options_.heights) {
-        DrawHeightsPicture(map.path, options_, picture_);
+        DrawHeightsPicture(states_, cells_, options_, shading_, picture_);
     } else {
         DrawPicture(picture.states, zoom, picture.colours, picture_);
     }

@@ -39,6 +39,10 @@ public:
                   Corners corners = Corners::Made);
     explicit HeightShading(const TTessvaleMap& map, Corners corners = Corners::Made);
 
+    // The shading of other cells, as the constructor makes it, in the blocks of this one: a
+    // run of maps of one size then touches no fresh memory.
+    void shade(const std::uint8_t* cells, int width, int height, Corners corners = Corners::Made);
+
     int width() const { return width_; }
     int height() const { return height_; }
     // Picture row r: a colour a cell.
@@ -65,6 +69,10 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<QRgb> ground_;
     std::vector<QRgb> corners_;
+    // Working blocks of shade(), kept for the next map.
+    std::vector<float> means_;
+    std::vector<std::int32_t> light_;
+    std::vector<float> sample_;
     std::int64_t finiteCells_ = 0;
     float highest_ = 0, lowest_ = 0;
 };
