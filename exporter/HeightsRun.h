@@ -5,18 +5,29 @@
 
 #include <QImage>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ExportOptions.h"
+#include "FileIo.h"
 #include "HeightShading.h"
 #include "uGatPort2.h"
 
 namespace tessvale {
 
-// Draws the heights picture of the map into picture, which must be the map's width and height
-// times the zoom. cells are the map's as LoadMapStates keeps them; shading is worked in and
-// kept for the next map.
-void DrawHeightsPicture(const TMapStates& map, const std::vector<std::uint8_t>& cells,
-                        const ExportOptions& options, HeightShading& shading, QImage& picture);
+// Works out the shading of the map into shading, which keeps its blocks for the next map.
+// cells are the map's as LoadMapStates keeps them.
+void ShadeHeights(const TMapStates& map, const std::vector<std::uint8_t>& cells,
+                  const ExportOptions& options, HeightShading& shading);
+
+// Draws the heights picture of the shaded map into picture, which must be the map's width and
+// height times the zoom.
+void DrawHeightsPicture(const TMapStates& map, const HeightShading& shading,
+                        const ExportOptions& options, QImage& picture);
+
+// Writes the heights picture of the shaded map as a 24-bit PNG at path, drawn a few rows at a
+// time as they are encoded: no picture of the whole map is made.
+void WriteHeightsPng(const TMapStates& map, const HeightShading& shading,
+                     const ExportOptions& options, const std::string& path, Existing existing);
 
 }  // namespace tessvale

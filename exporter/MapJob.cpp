@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -154,6 +155,18 @@ void MapJob::exportPicture(const PlannedMap& map) {
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
     const std::int64_t pictureHeight = std::int64_t(zoom) * height;
+    if (options_.heights) {
+        ShadeHeights(states_, cells_, options_, shading_);
+    }
+    if (options_.format == ExportFormat::Png) {
+        // --heights: written as it is drawn, no larger than a picture this program could hold.
+        constexpr std::int64_t kMaxSide = std::numeric_limits<int>::max() / 4;
+        if (pictureWidth > kMaxSide || pictureHeight > kMaxSide) {
+            throw EOutOfMemory();
+        }
+        WriteHeightsPng(states_, shading_, options_, target, existing);
+        return;
+    }
     // Refused before drawing, so a huge picture is not drawn only to be refused.
     if (options_.format == ExportFormat::Bmp &&
         (pictureWidth > INT32_MAX || pictureHeight > INT32_MAX ||
@@ -172,16 +185,15 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
     if (options_.heights) {
-        DrawHeightsPicture(states_, cells_, options_, shading_, picture_);
+        DrawHeightsPicture(states_, shading_, options_, picture_);
     } else {
         DrawPicture(picture.states, zoom, picture.colours, picture_);
     }
     if (lock.owns_lock()) {
         lock.unlock();
     }
-    const PictureFormat format = options_.format == ExportFormat::Bmp    ? PictureFormat::Bmp
-                                 : options_.format == ExportFormat::Jpeg ? PictureFormat::Jpeg
-                                                                         : PictureFormat::Png;
+    const PictureFormat format =
+        options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg;
     WritePictureFile(picture_, format, target, Durability::Unflushed, Links::Replace,
                      InPlaceWrites::Refused, existing);
 }

@@ -39,7 +39,7 @@ private:
     // --heights: the file's cells and their shading, kept for the next map.
     std::vector<std::uint8_t> cells_;
     HeightShading shading_;
-    QImage picture_;  // BMP, JPEG and --heights; PNG is otherwise written from the states
+    QImage picture_;  // BMP and JPEG only; a PNG is written as it is drawn
 };
 
 }  // namespace tessvale
