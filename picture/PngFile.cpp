@@ -410,9 +410,47 @@ void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out) {
 
 namespace {
 
+// The pixels of a row up to a multiple of 4 as red, green and blue bytes, four at a time with
+// one shuffle; each step stores four bytes beyond its twelve, which the row must have room for.
+// Returns the pixels done, 0 where the processor has no SSSE3.
+using RgbFoursFunction = std::uint32_t (*)(const QRgb* pixels, std::uint32_t width,
+                                           std::uint8_t* row);
+#if TESSVALE_AVX2
+__attribute__((target("ssse3"))) std::uint32_t RgbFoursSsse3(const QRgb* pixels,
+                                                             std::uint32_t width,
+                                                             std::uint8_t* row) {
+    // QRgb's bytes in memory are blue, green, red, alpha.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * std::size_t(x)),
+                         _mm_shuffle_epi8(four, order));
+    }
+    return x;
+}
+#endif
+
+std::uint32_t NoRgbFours(const QRgb*, std::uint32_t, std::uint8_t*) {
+    return 0;
+}
+
+RgbFoursFunction RgbFours() {
+#if TESSVALE_AVX2
+    if (__builtin_cpu_supports("ssse3")) {
+        return RgbFoursSsse3;
+    }
+#endif
+    return NoRgbFours;
+}
+
+// Room a row of RGB bytes needs beyond its pixels for RgbFours' stores.
+constexpr std::size_t kRgbSlack = 4;
+
 // A row of RGB32 pixels as the PNG's red, green and blue bytes.
 void ToRgbBytes(const QRgb* pixels, std::uint32_t width, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < width; ++x) {
+    static const RgbFoursFunction rgbFours = RgbFours();
+    for (std::uint32_t x = rgbFours(pixels, width, row); x < width; ++x) {
         row[3 * x] = std::uint8_t(qRed(pixels[x]));
         row[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
         row[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
@@ -430,7 +468,7 @@ void WriteRgbPng(int width, int height, int rowsPerBand, const RgbBandDrawer& dr
     }
     const auto columns = std::uint32_t(width);
     const std::size_t rowBytes = std::size_t(columns) * 3;
-    std::vector<std::uint8_t> row(rowBytes);
+    std::vector<std::uint8_t> row(rowBytes + kRgbSlack);
     std::vector<QRgb> band(std::size_t(columns) * std::size_t(rowsPerBand));
     Output output{out, {}, nullptr};
     output.buffer.reserve(std::min(kFlushBytes, rowBytes * std::size_t(height) / 4 + 4096));
