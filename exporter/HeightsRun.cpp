@@ -9,9 +9,12 @@ namespace tessvale {
 
 void ShadeHeights(const TMapStates& map, const std::vector<std::uint8_t>& cells,
                   const ExportOptions& options, HeightShading& shading) {
+    if (shading.width() != map.width || shading.height() != map.height) {
+        shading.begin(map.width, map.height);
+    }
     // Below zoom 3 a cell is one colour: its corners' shading is not needed.
-    shading.shade(cells.data(), map.width, map.height,
-                  options.zoom >= 3 ? HeightShading::Corners::Made : HeightShading::Corners::Left);
+    shading.finish(cells.data(),
+                   options.zoom >= 3 ? HeightShading::Corners::Made : HeightShading::Corners::Left);
 }
 
 void DrawHeightsPicture(const TMapStates& map, const HeightShading& shading,

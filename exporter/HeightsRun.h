@@ -15,8 +15,9 @@
 
 namespace tessvale {
 
-// Works out the shading of the map into shading, which keeps its blocks for the next map.
-// cells are the map's as LoadMapStates keeps them.
+// Finishes the shading of the map in shading, begun while its cells were read
+// (HeightShading::begin and arrived); shading keeps its blocks for the next map. cells are
+// the map's as LoadMapStates keeps them.
 void ShadeHeights(const TMapStates& map, const std::vector<std::uint8_t>& cells,
                   const ExportOptions& options, HeightShading& shading);
 

@@ -64,7 +64,18 @@ MapResult MapJob::run(const PlannedMap& map) {
         } else {
             checkMemoryFor(map.path);
             if (options_.heights) {
-                LoadMapStates(map.path, states_, cells_);
+                // The shading's first pass goes along with the read.
+                bool begun = false;
+                LoadMapStates(map.path, states_, cells_, [&](std::size_t count) {
+                    if (!begun) {
+                        shading_.begin(states_.width, states_.height);
+                        begun = true;
+                    }
+                    shading_.arrived(cells_.data(), count);
+                });
+                if (!begun) {
+                    shading_.begin(states_.width, states_.height);
+                }
             } else {
                 LoadMapStates(map.path, states_, false);
             }

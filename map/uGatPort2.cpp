@@ -186,13 +186,17 @@ private:
 // the next map of the same size reuses, so no fresh pages are touched.
 class KeptCellsSink {
 public:
-    KeptCellsSink(std::uint8_t* states, std::uint8_t* cells, std::size_t count)
-        : states_(states), cells_(cells), count_(count) {}
+    KeptCellsSink(std::uint8_t* states, std::uint8_t* cells, std::size_t count,
+                  const CellsArrived& arrived)
+        : states_(states), cells_(cells), count_(count), arrived_(arrived) {}
 
     std::size_t blockCells() const { return kCellsPerStatesBlock; }
     std::uint8_t* block(std::size_t first) const { return cells_ + first * kCellSize; }
     void take(std::size_t first, const std::uint8_t* cells, std::size_t n, bool) const {
         TakeStates(cells, n, states_ + first);
+        if (arrived_) {
+            arrived_(first + n);
+        }
     }
     // As LoadMap makes them up: copies of the last cell.
     void fill(std::size_t first, const std::uint8_t* cell) const {
@@ -205,12 +209,16 @@ public:
             }
         }
         std::memset(states_ + first, UnpaintedState(TypeOfCell(cell)), count_ - first);
+        if (arrived_) {
+            arrived_(count_);
+        }
     }
 
 private:
     std::uint8_t* states_;
     std::uint8_t* cells_;
     std::size_t count_;
+    const CellsArrived& arrived_;
 };
 
 // ScanMapStates' cells: a block's states handed on and forgotten; the cells the file lacks
@@ -543,7 +551,8 @@ void GrowTo(std::vector<std::uint8_t>& bytes, std::size_t size) {
 
 }  // namespace
 
-void LoadMapStates(const std::string& fileName, TMapStates& map, std::vector<std::uint8_t>& cells) {
+void LoadMapStates(const std::string& fileName, TMapStates& map, std::vector<std::uint8_t>& cells,
+                   const CellsArrived& arrived) {
     map.name = MapNameOf(fileName);
     map.typeCounts.clear();
     FileReader file(fileName);
@@ -563,7 +572,7 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, std::vector<std
     try {
         GrowTo(map.states, count);
         GrowTo(cells, count * kCellSize);
-        KeptCellsSink sink(map.states.data(), cells.data(), count);
+        KeptCellsSink sink(map.states.data(), cells.data(), count, arrived);
         std::size_t whole = 0;
         ReadCells(file, count, sink, whole);
         map.cellsInFile = std::int64_t(whole);

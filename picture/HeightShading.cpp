@@ -353,15 +353,30 @@ HeightShading::HeightShading(const std::uint8_t* cells, int width, int height, C
     shade(cells, width, height, corners);
 }
 
-// The cells are gone through once for the means and the light: a row is lit as soon as the
-// means of the row below it are in, from the corners still at hand. The colours wait for the
-// range of the whole map, and need only the means and the light (and for the corners' shading
-// the corners again).
+struct HeightShading::Rows {
+    explicit Rows(std::size_t width) : arrays{RowArrays(width), RowArrays(width)} {}
+    RowArrays arrays[2];
+};
+
+// The cells are gone through once for the means and the light, a file row at a time as they
+// arrive, while they are still in the cache: a row is lit as soon as the means of the rows on
+// both sides of it are in, from its corners still at hand. The colours wait for the range of
+// the whole map, and need only the means and the light (and for the corners' shading the
+// corners again).
 void HeightShading::shade(const std::uint8_t* cells, int width, int height, Corners corners) {
+    begin(width, height);
+    if (width_ > 0) {
+        arrived(cells, std::size_t(width) * std::size_t(height));
+    }
+    finish(cells, corners);
+}
+
+void HeightShading::begin(int width, int height) {
     width_ = height_ = 0;
     finiteCells_ = 0;
     highest_ = lowest_ = 0;
-    if (cells == nullptr || width <= 0 || height <= 0) {
+    fileRows_ = 0;
+    if (width <= 0 || height <= 0) {
         ground_.clear();
         corners_.clear();
         return;
@@ -370,41 +385,68 @@ void HeightShading::shade(const std::uint8_t* cells, int width, int height, Corn
     height_ = height;
     const auto columns = std::size_t(width);
     const auto count = columns * std::size_t(height);
+    // Cell means in picture order, NaN for a cell without a height; the light in 256ths.
+    means_.resize(count);
+    light_.resize(count);
+    if (!rows_ || rows_->arrays[0].padded.size() != columns + 2) {
+        rows_ = std::make_shared<Rows>(columns);
+    }
+}
+
+// File row f is picture row height - 1 - f.
+void HeightShading::light(int fileRow) {
+    const auto columns = std::size_t(width_);
+    const int r = height_ - 1 - fileRow;
+    RowArrays& row = rows_->arrays[fileRow % 2];
+    const float* mean = means_.data() + std::size_t(r) * columns;
+    row.padded[0] = mean[0];
+    std::copy_n(mean, width_, row.padded.begin() + 1);
+    row.padded[columns + 1] = mean[width_ - 1];
+    rowPasses.light(row, mean, r > 0 ? mean - width_ : mean, r + 1 < height_ ? mean + width_ : mean,
+                    width_, light_.data() + std::size_t(r) * columns);
+}
+
+void HeightShading::arrived(const std::uint8_t* cells, std::size_t count) {
+    if (width_ == 0) {
+        return;
+    }
+    const auto columns = std::size_t(width_);
+    const int whole = int(std::min(count / columns, std::size_t(height_)));
+    for (; fileRows_ < whole; ++fileRows_) {
+        const int f = fileRows_;
+        RowArrays& row = rows_->arrays[f % 2];
+        ReadCorners(cells + std::size_t(f) * columns * gat::kCellSize, width_, row);
+        float* mean = means_.data() + std::size_t(height_ - 1 - f) * columns;
+        rowPasses.means(row, width_, mean);
+        std::int64_t finite = 0;
+        for (int x = 0; x < width_; ++x) {
+            finite += mean[x] == mean[x];
+        }
+        finiteCells_ += finite;
+        if (f > 0) {
+            light(f - 1);
+        }
+    }
+}
+
+void HeightShading::finish(const std::uint8_t* cells, Corners corners) {
+    if (cells == nullptr || width_ == 0) {
+        begin(0, 0);
+        return;
+    }
+    const int width = width_, height = height_;
+    const auto columns = std::size_t(width);
+    const auto count = columns * std::size_t(height);
+    arrived(cells, count);
+    light(height - 1);
     // Picture row r is file row height - 1 - r.
     const auto rowAt = [cells, columns, height](int r) {
         return cells + std::size_t(height - 1 - r) * columns * gat::kCellSize;
     };
-    // Cell means in picture order, NaN for a cell without a height; the light in 256ths.
-    means_.resize(count);
-    light_.resize(count);
-    RowArrays rows[2] = {RowArrays(columns), RowArrays(columns)};
     const auto meanRow = [this, columns](int r) {
         return means_.data() + std::size_t(r) * columns;
     };
-    const auto lightRow = [&](int r) {
-        RowArrays& row = rows[r % 2];
-        const float* mean = meanRow(r);
-        row.padded[0] = mean[0];
-        std::copy_n(mean, width, row.padded.begin() + 1);
-        row.padded[columns + 1] = mean[width - 1];
-        rowPasses.light(row, mean, r > 0 ? mean - width : mean,
-                        r + 1 < height ? mean + width : mean, width,
-                        light_.data() + std::size_t(r) * columns);
-    };
-    for (int r = 0; r < height; ++r) {
-        float* mean = meanRow(r);
-        ReadCorners(rowAt(r), width, rows[r % 2]);
-        rowPasses.means(rows[r % 2], width, mean);
-        std::int64_t finite = 0;
-        for (int x = 0; x < width; ++x) {
-            finite += mean[x] == mean[x];
-        }
-        finiteCells_ += finite;
-        if (r > 0) {
-            lightRow(r - 1);
-        }
-    }
-    lightRow(height - 1);
+    RowArrays& row = rows_->arrays[0];
     if (finiteCells_ > 0) {
         // One deep hole or one spike leaves the rest of the map its colours. Past 16,384 cells
         // the percentiles are those of every k-th cell, spread evenly over the map: as near as
@@ -455,9 +497,9 @@ void HeightShading::shade(const std::uint8_t* cells, int width, int height, Corn
         const std::size_t at = std::size_t(r) * columns;
         rowPasses.ground(meanRow(r), light_.data() + at, width, parameters, ground_.data() + at);
         if (hasCorners()) {
-            ReadCorners(rowAt(r), width, rows[0]);
+            ReadCorners(rowAt(r), width, row);
             QRgb* upper = corners_.data() + at * 4;
-            rowPasses.corners(rows[0], meanRow(r), light_.data() + at, width, parameters, upper,
+            rowPasses.corners(row, meanRow(r), light_.data() + at, width, parameters, upper,
                               upper + 2 * columns);
         }
     }
