@@ -172,7 +172,8 @@ void BM_ExportFolderToPngTypes(benchmark::State& state) {
     ExportFolder(state, false, true);
 }
 
-// --heights: the map read whole, its ground shaded, a 24-bit PNG.
+// --heights: the map read once with its cells, its ground shaded, a 24-bit PNG drawn as it is
+// written.
 void BM_ExportFolderToPngHeights(benchmark::State& state) {
     ExportFolder(state, false, false, true);
 }
@@ -219,11 +220,13 @@ BENCHMARK(BM_ExportFolderToPngHeights)
 BENCHMARK(BM_ExportFolderToBmp)
     ->ArgName("jobs")
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ExportFolderToBmpHeights)
     ->ArgName("jobs")
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ReexportFolderToPng)

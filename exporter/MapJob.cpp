@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -62,7 +63,22 @@ MapResult MapJob::run(const PlannedMap& map) {
             ScanMapStates(map.path, states_, true);
         } else {
             checkMemoryFor(map.path);
-            LoadMapStates(map.path, states_, false);
+            if (options_.heights) {
+                // The shading's first pass goes along with the read.
+                bool begun = false;
+                LoadMapStates(map.path, states_, cells_, [&](std::size_t count) {
+                    if (!begun) {
+                        shading_.begin(states_.width, states_.height);
+                        begun = true;
+                    }
+                    shading_.arrived(cells_.data(), count);
+                });
+                if (!begun) {
+                    shading_.begin(states_.width, states_.height);
+                }
+            } else {
+                LoadMapStates(map.path, states_, false);
+            }
         }
     } catch (const ECancelled&) {
         result.cancelled = true;
@@ -103,15 +119,18 @@ MapResult MapJob::run(const PlannedMap& map) {
 }
 
 // Refused before the cells are read: the states, a byte a cell, and for BMP and JPEG the
-// picture, four bytes a pixel. A PNG is written from the states a row at a time.
+// picture, four bytes a pixel. A PNG is written from the states a row at a time. --heights
+// keeps the file's 20 bytes a cell too, and its shading 12 (28 with the corners').
 void MapJob::checkMemoryFor(const std::string& path) const {
     const auto [width, height] = ReadMapSize(path);
     const std::uint64_t cells = std::uint64_t(width) * std::uint64_t(height);
     // Both sides are below 2^31, so the cells are below 2^62 and a cell's pixels at most 1024.
     const std::uint64_t zoom = std::uint64_t(options_.zoom);
-    const std::uint64_t pixelBytes = options_.format == ExportFormat::Png ? 0 : zoom * zoom * 4;
-    const bool fits =
-        cells <= UINT64_MAX / (pixelBytes + 1) && FitsInMemory(cells * (pixelBytes + 1));
+    const std::uint64_t pixelBytes =
+        options_.format == ExportFormat::Png && !options_.heights ? 0 : zoom * zoom * 4;
+    const std::uint64_t cellBytes = !options_.heights ? 1 : zoom >= 3 ? 49 : 33;
+    const bool fits = cells <= UINT64_MAX / (pixelBytes + cellBytes) &&
+                      FitsInMemory(cells * (pixelBytes + cellBytes));
     if (!fits) {
         throw EOutOfMemory();
     }
@@ -147,6 +166,18 @@ void MapJob::exportPicture(const PlannedMap& map) {
     }
     const std::int64_t pictureWidth = std::int64_t(zoom) * width;
     const std::int64_t pictureHeight = std::int64_t(zoom) * height;
+    if (options_.heights) {
+        ShadeHeights(states_, cells_, options_, shading_);
+    }
+    if (options_.format == ExportFormat::Png) {
+        // --heights: written as it is drawn, no larger than a picture this program could hold.
+        constexpr std::int64_t kMaxSide = std::numeric_limits<int>::max() / 4;
+        if (pictureWidth > kMaxSide || pictureHeight > kMaxSide) {
+            throw EOutOfMemory();
+        }
+        WriteHeightsPng(states_, shading_, options_, target, existing);
+        return;
+    }
     // Refused before drawing, so a huge picture is not drawn only to be refused.
     if (options_.format == ExportFormat::Bmp &&
         (pictureWidth > INT32_MAX || pictureHeight > INT32_MAX ||
@@ -165,16 +196,15 @@ void MapJob::exportPicture(const PlannedMap& map) {
         picture_ = NewPicture(pictureWidth, pictureHeight);
     }
     if (options_.heights) {
-        DrawHeightsPicture(map.path, options_, picture_);
+        DrawHeightsPicture(states_, shading_, options_, picture_);
     } else {
         DrawPicture(picture.states, zoom, picture.colours, picture_);
     }
     if (lock.owns_lock()) {
         lock.unlock();
     }
-    const PictureFormat format = options_.format == ExportFormat::Bmp    ? PictureFormat::Bmp
-                                 : options_.format == ExportFormat::Jpeg ? PictureFormat::Jpeg
-                                                                         : PictureFormat::Png;
+    const PictureFormat format =
+        options_.format == ExportFormat::Bmp ? PictureFormat::Bmp : PictureFormat::Jpeg;
     WritePictureFile(picture_, format, target, Durability::Unflushed, Links::Replace,
                      InPlaceWrites::Refused, existing);
 }

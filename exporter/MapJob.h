@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <string>
+#include <vector>
 
 #include "ExportOptions.h"
+#include "HeightShading.h"
 #include "OutputPlan.h"
 #include "ShortMapWarning.h"
 
@@ -34,7 +36,10 @@ private:
 
     const ExportOptions& options_;
     TMapStates states_;
-    QImage picture_;  // BMP and JPEG only; PNG is written from the states
+    // --heights: the file's cells and their shading, kept for the next map.
+    std::vector<std::uint8_t> cells_;
+    HeightShading shading_;
+    QImage picture_;  // BMP and JPEG only; a PNG is written as it is drawn
 };
 
 }  // namespace tessvale

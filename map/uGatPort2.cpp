@@ -182,6 +182,45 @@ private:
     TypeCounter* counter_;
 };
 
+// LoadMapStates' cells where the caller keeps them too: read straight into its block, which
+// the next map of the same size reuses, so no fresh pages are touched.
+class KeptCellsSink {
+public:
+    KeptCellsSink(std::uint8_t* states, std::uint8_t* cells, std::size_t count,
+                  const CellsArrived& arrived)
+        : states_(states), cells_(cells), count_(count), arrived_(arrived) {}
+
+    std::size_t blockCells() const { return kCellsPerStatesBlock; }
+    std::uint8_t* block(std::size_t first) const { return cells_ + first * kCellSize; }
+    void take(std::size_t first, const std::uint8_t* cells, std::size_t n, bool) const {
+        TakeStates(cells, n, states_ + first);
+        if (arrived_) {
+            arrived_(first + n);
+        }
+    }
+    // As LoadMap makes them up: copies of the last cell.
+    void fill(std::size_t first, const std::uint8_t* cell) const {
+        constexpr std::size_t kFillBlock = std::size_t(1) << 20;
+        for (std::size_t at = first; at < count_; at += kFillBlock) {
+            ThrowIfCancelled();
+            const std::size_t end = std::min(count_, at + kFillBlock);
+            for (std::size_t i = at; i < end; ++i) {
+                std::memcpy(cells_ + i * kCellSize, cell, kCellSize);
+            }
+        }
+        std::memset(states_ + first, UnpaintedState(TypeOfCell(cell)), count_ - first);
+        if (arrived_) {
+            arrived_(count_);
+        }
+    }
+
+private:
+    std::uint8_t* states_;
+    std::uint8_t* cells_;
+    std::size_t count_;
+    const CellsArrived& arrived_;
+};
+
 // ScanMapStates' cells: a block's states handed on and forgotten; the cells the file lacks
 // are only counted.
 class ScanSink {
@@ -496,6 +535,52 @@ std::pair<std::int32_t, std::int32_t> ReadMapSize(const std::string& fileName) {
     return ReadWholeHeader(file, header);
 }
 
+namespace {
+
+// Grown in blocks: touching gigabytes of fresh pages takes seconds, and a stop is heard
+// between them.
+void GrowTo(std::vector<std::uint8_t>& bytes, std::size_t size) {
+    bytes.reserve(size);
+    constexpr std::size_t kGrowBlock = std::size_t(64) << 20;
+    while (bytes.size() < size) {
+        ThrowIfCancelled();
+        bytes.resize(std::min(size, bytes.size() + kGrowBlock));
+    }
+    bytes.resize(size);
+}
+
+}  // namespace
+
+void LoadMapStates(const std::string& fileName, TMapStates& map, std::vector<std::uint8_t>& cells,
+                   const CellsArrived& arrived) {
+    map.name = MapNameOf(fileName);
+    map.typeCounts.clear();
+    FileReader file(fileName);
+    std::uint8_t header[kHeaderSize];
+    const auto [width, height] = ReadWholeHeader(file, header);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    // A byte a cell and the cells themselves, beyond what the blocks already hold.
+    const std::uint64_t held = map.states.capacity() + cells.capacity();
+    const std::uint64_t wanted = std::uint64_t(count) * kMapBytesPerCell;
+    if (wanted > held && !FitsInMemory(wanted - held)) {
+        throw EOutOfMemory();
+    }
+    std::copy_n(header, 6, map.header.begin());
+    map.width = width;
+    map.height = height;
+    map.cellsInFile = 0;
+    try {
+        GrowTo(map.states, count);
+        GrowTo(cells, count * kCellSize);
+        KeptCellsSink sink(map.states.data(), cells.data(), count, arrived);
+        std::size_t whole = 0;
+        ReadCells(file, count, sink, whole);
+        map.cellsInFile = std::int64_t(whole);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
 void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes) {
     map.name = MapNameOf(fileName);
     map.typeCounts.clear();
@@ -513,15 +598,7 @@ void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes
     map.cellsInFile = 0;
     TypeCounter counter;
     try {
-        // Grown in blocks: touching gigabytes of fresh pages takes seconds, and a stop is
-        // heard between them.
-        map.states.reserve(count);
-        constexpr std::size_t kGrowBlock = std::size_t(64) << 20;
-        while (map.states.size() < count) {
-            ThrowIfCancelled();
-            map.states.resize(std::min(count, map.states.size() + kGrowBlock));
-        }
-        map.states.resize(count);
+        GrowTo(map.states, count);
         StatesSink sink(map.states.data(), count, countTypes ? &counter : nullptr);
         std::size_t whole = 0;
         ReadCells(file, count, sink, whole);

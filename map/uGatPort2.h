@@ -263,6 +263,13 @@ struct TMapStates {
 // checked by the format's rules, and what the read holds (a byte a cell and a block of
 // cells) against the memory left.
 void LoadMapStates(const std::string& fileName, TMapStates& map, bool countTypes);
+// The same read, keeping also the file's 20 bytes a cell in cells, in file order, the cells
+// the file lacks made up as LoadMap makes them up (for the heights' picture). The types are
+// not counted. Both blocks are reused by the next read. arrived, where given, hears each time
+// how many cells from the first on are in place, as they come; map's size is known by then.
+using CellsArrived = std::function<void(std::size_t count)>;
+void LoadMapStates(const std::string& fileName, TMapStates& map, std::vector<std::uint8_t>& cells,
+                   const CellsArrived& arrived = {});
 // Only what LoadMapStates checks before the cells: the width and the height of a whole
 // header, in the format's range.
 std::pair<std::int32_t, std::int32_t> ReadMapSize(const std::string& fileName);

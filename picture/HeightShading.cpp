@@ -9,6 +9,10 @@
 
 #include "GatLayout.h"
 #include "VectorPaths.h"
+
+#if TESSVALE_AVX2
+#include <immintrin.h>
+#endif
 #include "uGatPort2.h"
 
 namespace tessvale {
@@ -107,11 +111,9 @@ struct RowArrays {
           bottomRight(width),
           topLeft(width),
           topRight(width),
-          padded(width + 2),
-          light(width) {}
+          padded(width + 2) {}
     std::vector<float> bottomLeft, bottomRight, topLeft, topRight;
     std::vector<float> padded;  // the row's means with one beyond each end
-    std::vector<std::int32_t> light;
 };
 
 // What the passes need of the map as a whole.
@@ -146,9 +148,10 @@ inline void ReadCorners(const std::uint8_t* cell, int width, RowArrays& row) {
 // The slope across the cell's own corners and across its neighbours, as the ground rises (the
 // values fall) to the right and down the picture, and the light on it in 256ths. A neighbour
 // beyond the edge or without a height counts as level with the cell.
-[[gnu::always_inline]] inline void LightBody(RowArrays& row, const float* __restrict means,
+[[gnu::always_inline]] inline void LightBody(const RowArrays& row, const float* __restrict means,
                                              const float* __restrict above,
-                                             const float* __restrict below, int width) {
+                                             const float* __restrict below, int width,
+                                             std::int32_t* __restrict light) {
     constexpr float kPerCell = float(0.5 / kCellWidth);
     const float flat = float(std::sqrt(0.5));
     const float* __restrict padded = row.padded.data();
@@ -156,7 +159,6 @@ inline void ReadCorners(const std::uint8_t* cell, int width, RowArrays& row) {
     const float* __restrict bottomRights = row.bottomRight.data();
     const float* __restrict topLefts = row.topLeft.data();
     const float* __restrict topRights = row.topRight.data();
-    std::int32_t* __restrict light = row.light.data();
     for (int x = 0; x < width; ++x) {
         const float mean = means[x];
         const float leftMean = padded[x], rightMean = padded[x + 2];
@@ -200,20 +202,71 @@ inline void ReadCorners(const std::uint8_t* cell, int width, RowArrays& row) {
     return known ? shaded : kNoHeightColour;
 }
 
-[[gnu::always_inline]] inline void ColoursBody(const RowArrays& row, const float* __restrict means,
-                                               int width, const ShadeParameters& p,
-                                               QRgb* __restrict ground, QRgb* __restrict upper,
+[[gnu::always_inline]] inline void GroundBody(const float* __restrict means,
+                                              const std::int32_t* __restrict light, int width,
+                                              const ShadeParameters& p, QRgb* __restrict ground) {
+    const QRgb* __restrict ramp = p.ramp;
+    const float lowest = p.lowest, scale = p.scale, offset = p.offset;
+    const float top = float(p.rampSteps) - 0.5f;
+    for (int x = 0; x < width; ++x) {
+        ground[x] = ShadedAt(means[x], means[x], light[x], ramp, lowest, scale, offset, top);
+    }
+}
+
+#if TESSVALE_AVX2
+// The channel at shift of eight colours, lit as ShadedAt lights it.
+template <int Shift>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i LitChannel(__m256i colour,
+                                                                                 __m256i lit,
+                                                                                 __m256i byte,
+                                                                                 __m256i half) {
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(colour, Shift), byte);
+    const __m256i value = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, lit), half), 8);
+    return _mm256_slli_epi32(_mm256_min_epu32(value, byte), Shift);
+}
+
+// GroundBody eight cells a step, the same operations in the same order: the compiler leaves
+// its ramp lookup and its branches on no height scalar.
+__attribute__((target("avx2"))) void GroundAvx2(const float* means, const std::int32_t* light,
+                                                int width, const ShadeParameters& p, QRgb* ground) {
+    const __m256 lowest = _mm256_set1_ps(p.lowest);
+    const __m256 scale = _mm256_set1_ps(p.scale);
+    const __m256 offset = _mm256_set1_ps(p.offset);
+    const __m256 top = _mm256_set1_ps(float(p.rampSteps) - 0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i half = _mm256_set1_epi32(128);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i noHeight = _mm256_set1_epi32(int(kNoHeightColour));
+    const auto* ramp = reinterpret_cast<const int*>(p.ramp);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256 mean = _mm256_loadu_ps(means + x);
+        const __m256 known = _mm256_cmp_ps(mean, mean, _CMP_ORD_Q);
+        const __m256 safe = _mm256_blendv_ps(lowest, mean, known);
+        __m256 step = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(lowest, safe), scale), offset);
+        step = _mm256_min_ps(step, top);
+        step = _mm256_max_ps(step, zero);
+        const __m256i colour = _mm256_i32gather_epi32(ramp, _mm256_cvttps_epi32(step), 4);
+        const __m256i lit = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x));
+        const __m256i shaded =
+            _mm256_or_si256(_mm256_or_si256(opaque, LitChannel<16>(colour, lit, byte, half)),
+                            _mm256_or_si256(LitChannel<8>(colour, lit, byte, half),
+                                            LitChannel<0>(colour, lit, byte, half)));
+        const __m256i out = _mm256_blendv_epi8(noHeight, shaded, _mm256_castps_si256(known));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ground + x), out);
+    }
+    GroundBody(means + x, light + x, width - x, p, ground + x);
+}
+#endif
+
+[[gnu::always_inline]] inline void CornersBody(const RowArrays& row, const float* __restrict means,
+                                               const std::int32_t* __restrict light, int width,
+                                               const ShadeParameters& p, QRgb* __restrict upper,
                                                QRgb* __restrict lower) {
     const QRgb* __restrict ramp = p.ramp;
     const float lowest = p.lowest, scale = p.scale, offset = p.offset;
     const float top = float(p.rampSteps) - 0.5f;
-    const std::int32_t* __restrict light = row.light.data();
-    for (int x = 0; x < width; ++x) {
-        ground[x] = ShadedAt(means[x], means[x], light[x], ramp, lowest, scale, offset, top);
-    }
-    if (upper == nullptr) {
-        return;
-    }
     const float* __restrict bottomLefts = row.bottomLeft.data();
     const float* __restrict bottomRights = row.bottomRight.data();
     const float* __restrict topLefts = row.topLeft.data();
@@ -230,35 +283,42 @@ inline void ReadCorners(const std::uint8_t* cell, int width, RowArrays& row) {
 
 struct RowPasses {
     void (*means)(const RowArrays&, int, float*);
-    void (*light)(RowArrays&, const float*, const float*, const float*, int);
-    void (*colours)(const RowArrays&, const float*, int, const ShadeParameters&, QRgb*, QRgb*,
-                    QRgb*);
+    void (*light)(const RowArrays&, const float*, const float*, const float*, int, std::int32_t*);
+    void (*ground)(const float*, const std::int32_t*, int, const ShadeParameters&, QRgb*);
+    void (*corners)(const RowArrays&, const float*, const std::int32_t*, int,
+                    const ShadeParameters&, QRgb*, QRgb*);
 };
 
 void MeansPortable(const RowArrays& row, int width, float* means) {
     MeansBody(row, width, means);
 }
-void LightPortable(RowArrays& row, const float* means, const float* above, const float* below,
-                   int width) {
-    LightBody(row, means, above, below, width);
+void LightPortable(const RowArrays& row, const float* means, const float* above, const float* below,
+                   int width, std::int32_t* light) {
+    LightBody(row, means, above, below, width, light);
 }
-void ColoursPortable(const RowArrays& row, const float* means, int width, const ShadeParameters& p,
-                     QRgb* ground, QRgb* upper, QRgb* lower) {
-    ColoursBody(row, means, width, p, ground, upper, lower);
+void GroundPortable(const float* means, const std::int32_t* light, int width,
+                    const ShadeParameters& p, QRgb* ground) {
+    GroundBody(means, light, width, p, ground);
+}
+void CornersPortable(const RowArrays& row, const float* means, const std::int32_t* light, int width,
+                     const ShadeParameters& p, QRgb* upper, QRgb* lower) {
+    CornersBody(row, means, light, width, p, upper, lower);
 }
 
 #if TESSVALE_AVX2
 __attribute__((target("avx2"))) void MeansAvx2(const RowArrays& row, int width, float* means) {
     MeansBody(row, width, means);
 }
-__attribute__((target("avx2"))) void LightAvx2(RowArrays& row, const float* means,
-                                               const float* above, const float* below, int width) {
-    LightBody(row, means, above, below, width);
+__attribute__((target("avx2"))) void LightAvx2(const RowArrays& row, const float* means,
+                                               const float* above, const float* below, int width,
+                                               std::int32_t* light) {
+    LightBody(row, means, above, below, width, light);
 }
-__attribute__((target("avx2"))) void ColoursAvx2(const RowArrays& row, const float* means,
-                                                 int width, const ShadeParameters& p, QRgb* ground,
-                                                 QRgb* upper, QRgb* lower) {
-    ColoursBody(row, means, width, p, ground, upper, lower);
+__attribute__((target("avx2"))) void CornersAvx2(const RowArrays& row, const float* means,
+                                                 const std::int32_t* light, int width,
+                                                 const ShadeParameters& p, QRgb* upper,
+                                                 QRgb* lower) {
+    CornersBody(row, means, light, width, p, upper, lower);
 }
 #endif
 
@@ -266,96 +326,182 @@ const RowPasses rowPasses = [] {
 #if TESSVALE_AVX2
     __builtin_cpu_init();  // this may run before main
     if (__builtin_cpu_supports("avx2")) {
-        return RowPasses{MeansAvx2, LightAvx2, ColoursAvx2};
+        return RowPasses{MeansAvx2, LightAvx2, GroundAvx2, CornersAvx2};
     }
 #endif
-    return RowPasses{MeansPortable, LightPortable, ColoursPortable};
+    return RowPasses{MeansPortable, LightPortable, GroundPortable, CornersPortable};
 }();
+
+// The ramp looked up, finer than a colour's steps; smaller values are higher ground, so the
+// lowest value shown is its high end. A flat map takes the ramp's middle.
+constexpr int kRampSteps = 1024;
+
+const std::array<QRgb, kRampSteps>& TheRamp() {
+    static const std::array<QRgb, kRampSteps> ramp = [] {
+        std::array<QRgb, kRampSteps> steps;
+        for (int i = 0; i < kRampSteps; ++i) {
+            steps[std::size_t(i)] = HeightRampColour(double(i) / (kRampSteps - 1));
+        }
+        return steps;
+    }();
+    return ramp;
+}
 
 }  // namespace
 
 HeightShading::HeightShading(const std::uint8_t* cells, int width, int height, Corners corners) {
-    if (cells == nullptr || width <= 0 || height <= 0) {
+    shade(cells, width, height, corners);
+}
+
+struct HeightShading::Rows {
+    explicit Rows(std::size_t width) : arrays{RowArrays(width), RowArrays(width)} {}
+    RowArrays arrays[2];
+};
+
+// The cells are gone through once for the means and the light, a file row at a time as they
+// arrive, while they are still in the cache: a row is lit as soon as the means of the rows on
+// both sides of it are in, from its corners still at hand. The colours wait for the range of
+// the whole map, and need only the means and the light (and for the corners' shading the
+// corners again).
+void HeightShading::shade(const std::uint8_t* cells, int width, int height, Corners corners) {
+    begin(width, height);
+    if (width_ > 0) {
+        arrived(cells, std::size_t(width) * std::size_t(height));
+    }
+    finish(cells, corners);
+}
+
+void HeightShading::begin(int width, int height) {
+    width_ = height_ = 0;
+    finiteCells_ = 0;
+    highest_ = lowest_ = 0;
+    fileRows_ = 0;
+    if (width <= 0 || height <= 0) {
+        ground_.clear();
+        corners_.clear();
         return;
     }
     width_ = width;
     height_ = height;
     const auto columns = std::size_t(width);
     const auto count = columns * std::size_t(height);
+    // Cell means in picture order, NaN for a cell without a height; the light in 256ths.
+    means_.resize(count);
+    light_.resize(count);
+    if (!rows_ || rows_->arrays[0].padded.size() != columns + 2) {
+        rows_ = std::make_shared<Rows>(columns);
+    }
+}
+
+// File row f is picture row height - 1 - f.
+void HeightShading::light(int fileRow) {
+    const auto columns = std::size_t(width_);
+    const int r = height_ - 1 - fileRow;
+    RowArrays& row = rows_->arrays[fileRow % 2];
+    const float* mean = means_.data() + std::size_t(r) * columns;
+    row.padded[0] = mean[0];
+    std::copy_n(mean, width_, row.padded.begin() + 1);
+    row.padded[columns + 1] = mean[width_ - 1];
+    rowPasses.light(row, mean, r > 0 ? mean - width_ : mean, r + 1 < height_ ? mean + width_ : mean,
+                    width_, light_.data() + std::size_t(r) * columns);
+}
+
+void HeightShading::arrived(const std::uint8_t* cells, std::size_t count) {
+    if (width_ == 0) {
+        return;
+    }
+    const auto columns = std::size_t(width_);
+    const int whole = int(std::min(count / columns, std::size_t(height_)));
+    for (; fileRows_ < whole; ++fileRows_) {
+        const int f = fileRows_;
+        RowArrays& row = rows_->arrays[f % 2];
+        ReadCorners(cells + std::size_t(f) * columns * gat::kCellSize, width_, row);
+        float* mean = means_.data() + std::size_t(height_ - 1 - f) * columns;
+        rowPasses.means(row, width_, mean);
+        std::int64_t finite = 0;
+        for (int x = 0; x < width_; ++x) {
+            finite += mean[x] == mean[x];
+        }
+        finiteCells_ += finite;
+        if (f > 0) {
+            light(f - 1);
+        }
+    }
+}
+
+void HeightShading::finish(const std::uint8_t* cells, Corners corners) {
+    if (cells == nullptr || width_ == 0) {
+        begin(0, 0);
+        return;
+    }
+    const int width = width_, height = height_;
+    const auto columns = std::size_t(width);
+    const auto count = columns * std::size_t(height);
+    arrived(cells, count);
+    light(height - 1);
     // Picture row r is file row height - 1 - r.
     const auto rowAt = [cells, columns, height](int r) {
         return cells + std::size_t(height - 1 - r) * columns * gat::kCellSize;
     };
-    RowArrays row(columns);
-    // Cell means in picture order, NaN for a cell without a height.
-    std::vector<float> means(count);
-    for (int r = 0; r < height; ++r) {
-        float* meanRow = means.data() + std::size_t(r) * columns;
-        ReadCorners(rowAt(r), width, row);
-        rowPasses.means(row, width, meanRow);
-        std::int64_t finite = 0;
-        for (int x = 0; x < width; ++x) {
-            finite += meanRow[x] == meanRow[x];
-        }
-        finiteCells_ += finite;
-    }
+    const auto meanRow = [this, columns](int r) {
+        return means_.data() + std::size_t(r) * columns;
+    };
+    RowArrays& row = rows_->arrays[0];
     if (finiteCells_ > 0) {
         // One deep hole or one spike leaves the rest of the map its colours. Past 16,384 cells
         // the percentiles are those of every k-th cell, spread evenly over the map: as near as
         // a colour can tell, at a fraction of the cost.
         constexpr std::int64_t kSample = 16384;
         const std::int64_t every = (finiteCells_ + kSample - 1) / kSample;
-        std::vector<float> sample;
-        sample.reserve(std::size_t(std::min(finiteCells_, kSample)));
-        std::int64_t skip = 0;
-        for (const float mean : means) {
-            if (mean == mean && --skip < 0) {
-                sample.push_back(mean);
-                skip = every - 1;
+        sample_.clear();
+        sample_.reserve(std::size_t(std::min(finiteCells_, kSample)));
+        if (finiteCells_ == std::int64_t(count)) {
+            // Every k-th cell of all of them, without looking at the others.
+            for (std::size_t i = 0; i < count; i += std::size_t(every)) {
+                sample_.push_back(means_[i]);
+            }
+        } else {
+            std::int64_t skip = 0;
+            for (const float mean : means_) {
+                if (mean == mean && --skip < 0) {
+                    sample_.push_back(mean);
+                    skip = every - 1;
+                }
             }
         }
-        const std::size_t last = sample.size() - 1;
+        const std::size_t last = sample_.size() - 1;
         const auto low = std::size_t(std::floor(0.01 * double(last)));
         const auto high = std::size_t(std::ceil(0.99 * double(last)));
-        std::nth_element(sample.begin(), sample.begin() + std::ptrdiff_t(low), sample.end());
-        highest_ = sample[low];
-        std::nth_element(sample.begin() + std::ptrdiff_t(low),
-                         sample.begin() + std::ptrdiff_t(high), sample.end());
-        lowest_ = sample[high];
+        std::nth_element(sample_.begin(), sample_.begin() + std::ptrdiff_t(low), sample_.end());
+        highest_ = sample_[low];
+        std::nth_element(sample_.begin() + std::ptrdiff_t(low),
+                         sample_.begin() + std::ptrdiff_t(high), sample_.end());
+        lowest_ = sample_[high];
     }
 
-    // The ramp looked up, finer than a colour's steps; smaller values are higher ground, so
-    // the lowest value shown is its high end. A flat map takes the ramp's middle.
-    constexpr int kRampSteps = 1024;
-    std::array<QRgb, kRampSteps> ramp;
-    for (int i = 0; i < kRampSteps; ++i) {
-        ramp[std::size_t(i)] = HeightRampColour(double(i) / (kRampSteps - 1));
-    }
     const double span = double(lowest_) - double(highest_);
     ShadeParameters parameters;
     parameters.lowest = lowest_;
     parameters.scale = span > 0 ? float((kRampSteps - 1) / span) : 0.0f;
     parameters.offset = span > 0 ? 0.5f : kRampSteps / 2 + 0.5f;
-    parameters.ramp = ramp.data();
+    parameters.ramp = TheRamp().data();
     parameters.rampSteps = kRampSteps;
 
     ground_.resize(count);
     if (corners == Corners::Made) {
         corners_.resize(count * 4);
+    } else {
+        corners_.clear();
     }
     for (int r = 0; r < height; ++r) {
-        const float* meanRow = means.data() + std::size_t(r) * columns;
-        const float* above = r > 0 ? meanRow - width : meanRow;
-        const float* below = r + 1 < height ? meanRow + width : meanRow;
-        row.padded[0] = meanRow[0];
-        std::copy_n(meanRow, width, row.padded.begin() + 1);
-        row.padded[columns + 1] = meanRow[width - 1];
-        ReadCorners(rowAt(r), width, row);
-        rowPasses.light(row, meanRow, above, below, width);
-        QRgb* upper = hasCorners() ? corners_.data() + std::size_t(r) * columns * 4 : nullptr;
-        rowPasses.colours(row, meanRow, width, parameters,
-                          ground_.data() + std::size_t(r) * columns, upper,
-                          upper != nullptr ? upper + 2 * columns : nullptr);
+        const std::size_t at = std::size_t(r) * columns;
+        rowPasses.ground(meanRow(r), light_.data() + at, width, parameters, ground_.data() + at);
+        if (hasCorners()) {
+            ReadCorners(rowAt(r), width, row);
+            QRgb* upper = corners_.data() + at * 4;
+            rowPasses.corners(row, meanRow(r), light_.data() + at, width, parameters, upper,
+                              upper + 2 * columns);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <QRgb>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessvale {
@@ -39,6 +41,16 @@ public:
                   Corners corners = Corners::Made);
     explicit HeightShading(const TTessvaleMap& map, Corners corners = Corners::Made);
 
+    // The shading of other cells, as the constructor makes it, in the blocks of this one: a
+    // run of maps of one size then touches no fresh memory.
+    void shade(const std::uint8_t* cells, int width, int height, Corners corners = Corners::Made);
+    // The same while a reader brings the cells in file order: begin, then arrived each time
+    // cells[0, count) are in place (the rows they complete are worked while in the cache), then
+    // finish, when all of them are. cells must stay where they are meanwhile.
+    void begin(int width, int height);
+    void arrived(const std::uint8_t* cells, std::size_t count);
+    void finish(const std::uint8_t* cells, Corners corners = Corners::Made);
+
     int width() const { return width_; }
     int height() const { return height_; }
     // Picture row r: a colour a cell.
@@ -65,6 +77,15 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<QRgb> ground_;
     std::vector<QRgb> corners_;
+    void light(int fileRow);
+
+    struct Rows;  // the corners of the last two file rows
+    std::shared_ptr<Rows> rows_;
+    int fileRows_ = 0;  // the file rows whose means are in
+    // Working blocks of shade(), kept for the next map.
+    std::vector<float> means_;
+    std::vector<std::int32_t> light_;
+    std::vector<float> sample_;
     std::int64_t finiteCells_ = 0;
     float highest_ = 0, lowest_ = 0;
 };

@@ -168,11 +168,20 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
     if (cellRect.isEmpty()) {
         return;
     }
+    const qsizetype stride = picture.bytesPerLine();
+    DrawHeightsRows(states, shading, zoom, cover, cellRect,
+                    picture.bits() + qsizetype(cellRect.top()) * zoom * stride, stride);
+}
+
+void DrawHeightsRows(const StateRows& states, const HeightShading& shading, int zoom,
+                     const HeightsCover& cover, const QRect& cellRect, uchar* topLine,
+                     qsizetype stride) {
+    if (cellRect.isEmpty()) {
+        return;
+    }
     const int first = cellRect.left();
     const int count = cellRect.width();
     const auto segmentBytes = std::size_t(count) * std::size_t(zoom) * sizeof(QRgb);
-    uchar* bits = picture.bits();
-    const qsizetype stride = picture.bytesPerLine();
     const int half = zoom / 2;
     const auto copyDown = [&](QRgb* from, int lines) {
         for (int k = 1; k < lines; ++k) {
@@ -188,7 +197,7 @@ void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int 
     QVarLengthArray<std::uint8_t, 256> twice(corners ? qsizetype(count) * 2 : 0);
     for (int r = cellRect.top(); r <= cellRect.bottom(); ++r) {
         const std::uint8_t* row = states.row(r) + first;
-        uchar* firstLine = bits + qsizetype(r) * zoom * stride;
+        uchar* firstLine = topLine + qsizetype(r - cellRect.top()) * zoom * stride;
         auto* line = reinterpret_cast<QRgb*>(firstLine) + qsizetype(first) * zoom;
         if (zoom == 1) {
             // The row after the next is asked for: that of the next row is on its way by then.

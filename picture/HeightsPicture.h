@@ -35,6 +35,12 @@ QRgb CoveredPixel(QRgb ground, std::uint8_t state, const HeightsCover& cover);
 void DrawHeightsRect(const StateRows& states, const HeightShading& shading, int zoom,
                      const HeightsCover& cover, const QRect& cellRect, QImage& picture);
 
+// The same into rows of pixels elsewhere: topLine is where the first pixel row of cell row
+// cellRect.top() begins, at the picture's column 0, the rows stride bytes apart.
+void DrawHeightsRows(const StateRows& states, const HeightShading& shading, int zoom,
+                     const HeightsCover& cover, const QRect& cellRect, uchar* topLine,
+                     qsizetype stride);
+
 // A new picture of the whole map; an empty one for a map without cells.
 QImage RenderHeightsPicture(const StateRows& states, const HeightShading& shading, int zoom,
                             const HeightsCover& cover);

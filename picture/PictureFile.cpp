@@ -58,6 +58,14 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
     file.commit();
 }
 
+void WriteRgbPngFile(int width, int height, int rowsPerBand, const RgbBandDrawer& draw,
+                     const std::string& path, Durability durability, Links links,
+                     InPlaceWrites inPlace, Existing existing) {
+    LazyFileSink file(path, durability, links, inPlace, existing);
+    WriteRgbPng(width, height, rowsPerBand, draw, file);
+    file.commit();
+}
+
 void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
                   Durability durability, Links links, InPlaceWrites inPlace, Existing existing) {
     LazyFileSink file(path, durability, links, inPlace, existing);

@@ -21,6 +21,12 @@ void WritePictureFile(const QImage& picture, PictureFormat format, const std::st
                       InPlaceWrites inPlace = InPlaceWrites::Allowed,
                       Existing existing = Existing::Replace);
 
+// The same for a 24-bit PNG drawn a band of rows at a time as it is written (PngFile.h).
+void WriteRgbPngFile(int width, int height, int rowsPerBand, const RgbBandDrawer& draw,
+                     const std::string& path, Durability durability = Durability::Flushed,
+                     Links links = Links::Follow, InPlaceWrites inPlace = InPlaceWrites::Allowed,
+                     Existing existing = Existing::Replace);
+
 // The same for a PNG drawn straight from the states (PngFile.h).
 void WritePngFile(const StatePicture& picture, PngPalette entries, const std::string& path,
                   Durability durability = Durability::Flushed, Links links = Links::Follow,

@@ -408,47 +408,115 @@ void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out) {
         out);
 }
 
-// Every row predicted from the pixel on its left: the relief changes slowly along a row, and
-// one filter is quicker than trying each.
-void WriteRgbPng(const QImage& picture, ByteSink& out) {
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+namespace {
+
+// The pixels of a row up to a multiple of 4 as red, green and blue bytes, four at a time with
+// one shuffle; each step stores four bytes beyond its twelve, which the row must have room for.
+// Returns the pixels done, 0 where the processor has no SSSE3.
+using RgbFoursFunction = std::uint32_t (*)(const QRgb* pixels, std::uint32_t width,
+                                           std::uint8_t* row);
+#if TESSVALE_AVX2
+__attribute__((target("ssse3"))) std::uint32_t RgbFoursSsse3(const QRgb* pixels,
+                                                             std::uint32_t width,
+                                                             std::uint8_t* row) {
+    // QRgb's bytes in memory are blue, green, red, alpha.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * std::size_t(x)),
+                         _mm_shuffle_epi8(four, order));
+    }
+    return x;
+}
+#endif
+
+std::uint32_t NoRgbFours(const QRgb*, std::uint32_t, std::uint8_t*) {
+    return 0;
+}
+
+RgbFoursFunction RgbFours() {
+#if TESSVALE_AVX2
+    if (__builtin_cpu_supports("ssse3")) {
+        return RgbFoursSsse3;
+    }
+#endif
+    return NoRgbFours;
+}
+
+// Room a row of RGB bytes needs beyond its pixels for RgbFours' stores.
+constexpr std::size_t kRgbSlack = 4;
+
+// A row of RGB32 pixels as the PNG's red, green and blue bytes.
+void ToRgbBytes(const QRgb* pixels, std::uint32_t width, std::uint8_t* row) {
+    static const RgbFoursFunction rgbFours = RgbFours();
+    for (std::uint32_t x = rgbFours(pixels, width, row); x < width; ++x) {
+        row[3 * x] = std::uint8_t(qRed(pixels[x]));
+        row[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
+        row[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+    }
+}
+
+}  // namespace
+
+// Rows unfiltered: the library's filters go a byte at a time, and cost more than the deflate
+// saves by them (on a shaded relief of 400 x 400 cells, the Sub filter's file is about a
+// quarter smaller and a third slower to make).
+void WriteRgbPng(int width, int height, int rowsPerBand, const RgbBandDrawer& draw, ByteSink& out) {
+    if (width <= 0 || height <= 0 || rowsPerBand <= 0) {
         throw std::invalid_argument("WriteRgbPng: the picture is empty");
     }
-    const auto width = std::uint32_t(picture.width());
-    const auto height = std::uint32_t(picture.height());
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    std::vector<std::uint8_t> row(rowBytes);
+    const auto columns = std::uint32_t(width);
+    const std::size_t rowBytes = std::size_t(columns) * 3;
+    std::vector<std::uint8_t> row(rowBytes + kRgbSlack);
+    std::vector<QRgb> band(std::size_t(columns) * std::size_t(rowsPerBand));
     Output output{out, {}, nullptr};
-    output.buffer.reserve(std::min(kFlushBytes, rowBytes * height / 4 + 4096));
+    output.buffer.reserve(std::min(kFlushBytes, rowBytes * std::size_t(height) / 4 + 4096));
     const std::unique_ptr<spng_ctx, ContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = owner.get();
     if (ctx == nullptr) {
         throw std::bad_alloc();
     }
     spng_ihdr ihdr{};
-    ihdr.width = width;
-    ihdr.height = height;
+    ihdr.width = columns;
+    ihdr.height = std::uint32_t(height);
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     Check(spng_set_png_stream(ctx, WriteToOutput, &output), output);
     Check(spng_set_ihdr(ctx, &ihdr), output);
-    Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB), output);
+    Check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), output);
     Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel), output);
     Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
           output);
-    for (std::uint32_t r = 0; r < height; ++r) {
-        const QImage line = Rgb32Rows(picture, int(r), 1);
-        const auto* pixels = reinterpret_cast<const QRgb*>(line.constScanLine(0));
-        for (std::uint32_t x = 0; x < width; ++x) {
-            row[3 * x] = std::uint8_t(qRed(pixels[x]));
-            row[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
-            row[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+    for (int top = 0; top < height; top += rowsPerBand) {
+        if (top % 64 < rowsPerBand) {
+            ThrowIfCancelled();
         }
-        const int result = spng_encode_row(ctx, row.data(), rowBytes);
-        Check(result == SPNG_EOI ? 0 : result, output);
+        const int count = std::min(rowsPerBand, height - top);
+        draw(top, count, band.data());
+        for (int k = 0; k < count; ++k) {
+            ToRgbBytes(band.data() + std::size_t(k) * columns, columns, row.data());
+            const int result = spng_encode_row(ctx, row.data(), rowBytes);
+            // The last row finishes the file and is reported as the end of the image.
+            Check(result == SPNG_EOI ? 0 : result, output);
+        }
     }
     output.flush();
+}
+
+void WriteRgbPng(const QImage& picture, ByteSink& out) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        throw std::invalid_argument("WriteRgbPng: the picture is empty");
+    }
+    const auto bytes = std::size_t(picture.width()) * sizeof(QRgb);
+    WriteRgbPng(
+        picture.width(), picture.height(), 1,
+        [&](int top, int, QRgb* band) {
+            const QImage line = Rgb32Rows(picture, top, 1);
+            std::memcpy(band, line.constScanLine(0), bytes);
+        },
+        out);
 }
 
 }  // namespace tessvale

@@ -6,6 +6,7 @@
 // before compression. Any other view is of bit depth 4, its palette taken from its table.
 
 #include <QImage>
+#include <functional>
 
 #include "ByteSink.h"
 #include "CellState.h"
@@ -43,5 +44,10 @@ void WritePng(const StatePicture& picture, PngPalette entries, ByteSink& out);
 // A drawn picture (the heights view's, of more colours than a palette holds) as a 24-bit
 // truecolour PNG. Throws as WritePng does.
 void WriteRgbPng(const QImage& picture, ByteSink& out);
+
+// The same for a picture drawn as it is written, a band of rows at a time: draw(top, count,
+// band) fills rows top to top + count - 1, width pixels each, one after another in band.
+using RgbBandDrawer = std::function<void(int top, int count, QRgb* band)>;
+void WriteRgbPng(int width, int height, int rowsPerBand, const RgbBandDrawer& draw, ByteSink& out);
 
 }  // namespace tessvale

@@ -48,6 +48,38 @@ TEST(LoadMapStates, GivesLoadMapsStatesAlsoForFilesThatEndEarly) {
     }
 }
 
+// The read for the heights' picture keeps the cells too, as LoadMap makes them up; its blocks
+// serve the next map, larger or smaller.
+TEST(LoadMapStates, KeepsTheCellsAsLoadMapHasThemWhenAsked) {
+    const TempDir dir;
+    const std::vector<std::uint32_t> types = {0, 1, 5, 0x101, 3, 0xC2200005u, 1, 2, 6, 9, 4, 1};
+    std::vector<unsigned char> whole = GatWithTypes(4, 3, types);
+    for (std::size_t i = 14; i < whole.size(); ++i) {
+        if ((i - 14) % 20 < 16) {
+            whole[i] = static_cast<unsigned char>(i * 7);  // every value byte different
+        }
+    }
+    TMapStates states;
+    std::vector<std::uint8_t> cells;
+    for (const std::size_t cut : {whole.size(), std::size_t(14 + 5 * 20 + 3),
+                                  std::size_t(14 + 7 * 20), std::size_t(14), whole.size()}) {
+        SCOPED_TRACE(cut);
+        WriteBytes(dir.file("m.gat"), {whole.begin(), whole.begin() + std::ptrdiff_t(cut)});
+        TTessvaleMap loaded;
+        LoadMap(dir.file("m.gat"), loaded);
+        LoadMapStates(dir.file("m.gat"), states, cells);
+        EXPECT_EQ(states.states, LoadedStates(loaded));
+        EXPECT_EQ(states.cellsInFile, loaded.cellsInFile);
+        EXPECT_EQ(states.header, loaded.header);
+        ASSERT_EQ(cells.size(), std::size_t(12 * 20));
+        EXPECT_EQ(std::memcmp(cells.data(), loaded.tiles.cellBytes(), cells.size()), 0);
+    }
+    WriteBytes(dir.file("small.gat"), GatWithTypes(1, 2, {1, 0}));
+    LoadMapStates(dir.file("small.gat"), states, cells);
+    EXPECT_EQ(cells.size(), std::size_t(2 * 20));
+    EXPECT_EQ(states.states, (std::vector<std::uint8_t>{UnpaintedState(1), UnpaintedState(0)}));
+}
+
 TEST(LoadMapStates, RefusesAFileTooShortForItsHeader) {
     const TempDir dir;
     WriteBytes(dir.file("m.gat"), {'G', 'R', 'A', 'T', 1, 2, 3});

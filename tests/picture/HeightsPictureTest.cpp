@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -169,6 +170,55 @@ TEST(HeightsPictureTest, AMapWithoutFiniteHeightsHasNoRange) {
 
 // Walls in the barrier colour over about 60 % of the ground, water and cliffs in their types
 // colours over about 40 %, every other class the ground itself; painted states alike.
+// A shading worked out again for other cells, in the blocks of an earlier one, is the one a
+// new shading gives: over maps of other sizes, with and without the corners, with cells
+// without a height, and past the size where the range is taken from a sample.
+TEST(HeightsPictureTest, AShadingWorkedAgainIsThatOfItsNewCells) {
+    std::mt19937 random(7);
+    const auto noisy = [&random](int width, int height, bool holes) {
+        std::vector<GatCell> cells = PlaneCells(width, height, 0.5f, -0.25f);
+        for (GatCell& cell : cells) {
+            for (float& value : cell.values) {
+                value += float(random() % 100) / 10.0f;
+            }
+            if (holes && random() % 13 == 0) {
+                cell.values[random() % 4] = std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        return cells;
+    };
+    const struct {
+        int width, height;
+        bool holes;
+        HeightShading::Corners corners;
+    } maps[] = {
+        {37, 23, true, HeightShading::Corners::Made},
+        {150, 130, false, HeightShading::Corners::Left},
+        {150, 130, true, HeightShading::Corners::Made},
+        {9, 1, false, HeightShading::Corners::Left},
+        {1, 5, true, HeightShading::Corners::Made},
+    };
+    HeightShading reused;
+    for (const auto& m : maps) {
+        SCOPED_TRACE(::testing::Message() << m.width << " x " << m.height);
+        const std::vector<unsigned char> bytes =
+            CellBytes(m.width, m.height, noisy(m.width, m.height, m.holes));
+        reused.shade(bytes.data(), m.width, m.height, m.corners);
+        const HeightShading fresh(bytes.data(), m.width, m.height, m.corners);
+        EXPECT_EQ(reused.highest(), fresh.highest());
+        EXPECT_EQ(reused.lowest(), fresh.lowest());
+        EXPECT_EQ(reused.noHeightCells(), fresh.noHeightCells());
+        ASSERT_EQ(reused.hasCorners(), m.corners == HeightShading::Corners::Made);
+        for (int r = 0; r < m.height; ++r) {
+            EXPECT_TRUE(std::equal(fresh.row(r), fresh.row(r) + m.width, reused.row(r)));
+            if (reused.hasCorners()) {
+                EXPECT_TRUE(std::equal(fresh.upperCorners(r), fresh.upperCorners(r) + 4 * m.width,
+                                       reused.upperCorners(r)));
+            }
+        }
+    }
+}
+
 TEST(HeightsPictureTest, WallsWaterAndCliffsCoverTheGround) {
     const TColor open = 0x00FFFF, barrier = 0x204060;  // 0x00BBGGRR
     const HeightsCover cover = HeightsCoverOf(open, barrier);
