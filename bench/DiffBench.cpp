@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMaps.h"
 #include "DiffRun.h"
 #include "ExportRun.h"
 #include "compare/ComparedCells.h"
@@ -26,31 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Maps as servers keep them: walls in blocks, scattered obstacles, heights that vary.
+// Maps as servers keep them: walls in blocks, heights that vary.
 std::vector<char> MapBytes(int side, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> types(std::size_t(side) * std::size_t(side), 0);
-    for (int block = 0; block < side / 6; ++block) {
-        const int x0 = int(random() % unsigned(side)), y0 = int(random() % unsigned(side));
-        const int w = 5 + int(random() % 40), h = 5 + int(random() % 40);
-        const std::uint8_t type = random() % 4 == 0 ? 5 : 1;
-        for (int y = y0; y < std::min(side, y0 + h); ++y) {
-            for (int x = x0; x < std::min(side, x0 + w); ++x) {
-                types[std::size_t(y) * std::size_t(side) + std::size_t(x)] = type;
-            }
-        }
-    }
-    std::vector<char> bytes(14 + types.size() * 20);
-    std::memcpy(bytes.data(), "GRAT\x01\x02", 6);
-    std::memcpy(bytes.data() + 6, &side, 4);
-    std::memcpy(bytes.data() + 10, &side, 4);
-    for (std::size_t c = 0; c < types.size(); ++c) {
-        char* cell = bytes.data() + 14 + 20 * c;
-        const float heights[4] = {float(c % 7), float(c % 5), -1.5f, 0.25f};
-        std::memcpy(cell, heights, 16);
-        cell[16] = char(types[c]);
-    }
-    return bytes;
+    return BenchMapBytes({.side = side, .blocks = side / 6, .scattered = 0}, seed);
 }
 
 // The same map edited: a wall moved here and there, a few heights changed.
@@ -73,34 +52,24 @@ std::vector<char> Edited(std::vector<char> bytes, int side, unsigned seed, int e
     return bytes;
 }
 
-void Write(const fs::path& path, const std::vector<char>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 struct Files {
-    fs::path root =
-        fs::temp_directory_path() / ("tessvale-diff-bench-" + std::to_string(::getpid()));
-    std::string largeOld = (root / "large-old.gat").string();
-    std::string largeNew = (root / "large-new.gat").string();
-    fs::path oldMaps = root / "old", newMaps = root / "new", out = root / "out";
+    BenchFolder root{"tessvale-diff-bench"};
+    std::string largeOld = (root.path() / "large-old.gat").string();
+    std::string largeNew = (root.path() / "large-new.gat").string();
+    fs::path oldMaps = root.path() / "old", newMaps = root.path() / "new",
+             out = root.path() / "out";
 
     Files() {
         const std::vector<char> large = MapBytes(2048, 1);
-        Write(largeOld, large);
-        Write(largeNew, Edited(large, 2048, 2, 40));
+        WriteBenchFile(largeOld, large);
+        WriteBenchFile(largeNew, Edited(large, 2048, 2, 40));
         for (int i = 0; i < 160; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "map%03d.gat", i);
+            const std::string name = BenchMapName(i);
             const std::vector<char> map = MapBytes(400, unsigned(i));
-            Write(oldMaps / name, map);
-            Write(newMaps / name, i % 4 == 0 ? Edited(map, 400, unsigned(i), 3) : map);
+            WriteBenchFile(oldMaps / name, map);
+            WriteBenchFile(newMaps / name, i % 4 == 0 ? Edited(map, 400, unsigned(i), 3) : map);
         }
         fs::create_directories(out);
-    }
-    ~Files() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 

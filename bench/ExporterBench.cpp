@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMaps.h"
 #include "ExportRun.h"
 #include "uGatPort2.h"
 
@@ -28,61 +29,19 @@ constexpr int kMaps = 160;
 constexpr int kSide = 400;
 constexpr std::size_t kFileSize = 14 + std::size_t(20) * kSide * kSide;
 
-// Maps as a server keeps them: walls and buildings in runs of cells, some scattered
-// obstacles, and type values besides 0 and 1 as real maps have.
-std::vector<char> MapBytes(unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> types(std::size_t(kSide) * kSide, 0);
-    for (int block = 0; block < 60; ++block) {
-        const int x0 = int(random() % kSide), y0 = int(random() % kSide);
-        const int w = 5 + int(random() % 40), h = 5 + int(random() % 40);
-        const std::uint8_t type = random() % 4 == 0 ? 5 : 1;
-        for (int y = y0; y < std::min(kSide, y0 + h); ++y) {
-            for (int x = x0; x < std::min(kSide, x0 + w); ++x) {
-                types[std::size_t(y) * kSide + x] = type;
-            }
-        }
-    }
-    for (int i = 0; i < kSide * kSide / 50; ++i) {
-        types[random() % types.size()] = 1;
-    }
-    std::vector<char> bytes(kFileSize);
-    std::memcpy(bytes.data(), "GRAT\x01\x02", 6);
-    const std::int32_t side = kSide;
-    std::memcpy(bytes.data() + 6, &side, 4);
-    std::memcpy(bytes.data() + 10, &side, 4);
-    for (std::size_t c = 0; c < types.size(); ++c) {
-        char* cell = bytes.data() + 14 + 20 * c;
-        const float heights[4] = {float(c % 7), float(c % 5), -1.5f, 0.25f};
-        std::memcpy(cell, heights, 16);
-        cell[16] = char(types[c]);
-    }
-    return bytes;
-}
-
 // The folder of maps and the output folder, made once and removed at exit.
 struct Folders {
-    fs::path root =
-        fs::temp_directory_path() / ("tessvale-exporter-bench-" + std::to_string(::getpid()));
-    fs::path maps = root / "maps";
-    fs::path out = root / "out";
+    BenchFolder root{"tessvale-exporter-bench"};
+    fs::path maps = root.path() / "maps";
+    fs::path out = root.path() / "out";
     std::vector<std::string> files;
 
     Folders() {
-        fs::create_directories(maps);
         fs::create_directories(out);
         for (int i = 0; i < kMaps; ++i) {
-            const std::vector<char> bytes = MapBytes(unsigned(i));
-            char name[32];
-            std::snprintf(name, sizeof name, "map%03d.gat", i);
-            files.push_back((maps / name).string());
-            std::ofstream(files.back(), std::ios::binary)
-                .write(bytes.data(), std::streamsize(bytes.size()));
+            files.push_back((maps / BenchMapName(i)).string());
+            WriteBenchFile(files.back(), BenchMapBytes({.side = kSide}, unsigned(i)));
         }
-    }
-    ~Folders() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 
