@@ -73,9 +73,14 @@ std::uint64_t SpreadToFourth(std::uint16_t x) {
 
 }  // namespace
 
-bool CellPairs::find(const std::uint8_t* befores, const std::uint8_t* afters, int count) {
+bool CellPairs::find(const std::uint8_t* befores, const std::uint8_t* afters, int count,
+                     std::uint64_t firstCells) {
     std::uint64_t rest = count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
-    size = 0;
+    before[0] = befores[0];
+    after[0] = afters[0];
+    cells[0] = firstCells;
+    size = 1;
+    rest &= ~firstCells;
     while (rest != 0) {
         if (size == kMost) {
             return false;
@@ -382,6 +387,7 @@ void EditStep::Pairs::load() {
     literal_ = p_;
     next_ = 0;
     p_ += (left_ * std::uint64_t(indexBits_) + 7) / 8;
+    literalEnd_ = p_;
 }
 
 unsigned EditStep::Pairs::literalIndex(std::uint64_t i) const {
@@ -390,6 +396,35 @@ unsigned EditStep::Pairs::literalIndex(std::uint64_t i) const {
     }
     const std::uint64_t bit = i * std::uint64_t(indexBits_);
     return (literal_[bit / 8] >> (bit % 8)) & ((1u << indexBits_) - 1);
+}
+
+// A word of indices at a time: the fields that fit whole in the eight bytes from the next one.
+std::uint64_t EditStep::Pairs::sameIndices(unsigned index, std::uint64_t limit) const {
+    const auto bits = std::uint64_t(indexBits_);
+    const std::uint64_t ones = bits == 1   ? ~std::uint64_t(0)
+                               : bits == 2 ? 0x5555555555555555u
+                               : bits == 4 ? 0x1111111111111111u
+                                           : 0x0101010101010101u;
+    const std::uint64_t pattern = ones * index;
+    std::uint64_t n = 1;
+    while (n < limit) {
+        const std::uint64_t bit = (next_ + n) * bits;
+        const std::uint8_t* at = literal_ + bit / 8;
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, std::size_t(std::min<std::ptrdiff_t>(8, literalEnd_ - at)));
+        word >>= bit % 8;
+        const std::uint64_t fields = (64 - bit % 8) / bits;
+        std::uint64_t differ = word ^ pattern;
+        if (fields * bits < 64) {
+            differ &= (std::uint64_t(1) << (fields * bits)) - 1;
+        }
+        if (differ != 0) {
+            n += std::uint64_t(std::countr_zero(differ)) / bits;
+            break;
+        }
+        n += fields;
+    }
+    return std::min(n, limit);
 }
 
 PairPiece EditStep::Pairs::next(std::uint64_t limit) {
@@ -410,10 +445,7 @@ PairPiece EditStep::Pairs::next(std::uint64_t limit) {
         } else {
             piece.before = palette_ != nullptr ? palette_[index] : std::uint8_t(index);
         }
-        std::uint64_t n = 1;
-        while (n < limit && n < left_ && literalIndex(next_ + n) == index) {
-            ++n;
-        }
+        const std::uint64_t n = sameIndices(index, std::min(limit, left_));
         piece.count = n;
         next_ += n;
     }

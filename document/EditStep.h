@@ -44,9 +44,10 @@ struct CellPairs {
     int size = 0;
     std::uint8_t before[kMost], after[kMost];
     std::uint64_t cells[kMost];
-    // The pairs of count cells (1 to 64) from before[i] to after[i]; false when there are more
-    // than kMost.
-    bool find(const std::uint8_t* befores, const std::uint8_t* afters, int count);
+    // The pairs of count cells (1 to 64) from before[i] to after[i], where the cells of the
+    // first cell's pair are known already; false when there are more than kMost.
+    bool find(const std::uint8_t* befores, const std::uint8_t* afters, int count,
+              std::uint64_t firstCells);
 };
 
 // Builds a step: the rows in picture order, and the pairs in the order of their cells.
@@ -116,11 +117,14 @@ public:
         void load();
         // Index i of the literal run, or its before where it has no palette.
         unsigned literalIndex(std::uint64_t i) const;
+        // How many cells from the next one on, at least one and at most limit, have index.
+        std::uint64_t sameIndices(unsigned index, std::uint64_t limit) const;
         const std::uint8_t* p_;
         std::uint64_t left_ = 0;
         // The literal run under way: its palette (none: the befores are bytes), the width of
         // an index, the indices, and the next one to read.
         const std::uint8_t* literal_ = nullptr;
+        const std::uint8_t* literalEnd_ = nullptr;
         const std::uint8_t* palette_ = nullptr;
         int indexBits_ = 8;
         bool pairedAfters_ = false;

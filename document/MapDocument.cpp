@@ -331,32 +331,26 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
         int left = -1, right = -1;
         before.forEachChunk(r, [&](int column, const std::uint8_t* was, int n) {
             const std::uint8_t* now = states + column;
-            const std::uint64_t changed = lanes::DifferentBytes(was, now, n);
+            const lanes::ChunkFacts facts = lanes::CompareChunk(was, now, n);
+            const std::uint64_t changed = facts.changed;
             if (changed == 0) {
                 return;
             }
             bits[std::size_t(column / 64)] |= changed;
             left = left < 0 ? column + std::countr_zero(changed) : left;
             right = column + 63 - std::countl_zero(changed);
-            const int first = std::countr_zero(changed);
-            const std::uint8_t oneWas = was[first], oneNow = now[first];
-            if (((lanes::BytesOtherThan(was, n, oneWas) | lanes::BytesOtherThan(now, n, oneNow)) &
-                 changed) == 0) {
-                pair(std::uint64_t(bitrows::CountBits(changed)), oneWas, oneNow);
+            const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+            if (changed == all && (facts.otherBefore | facts.otherAfter) == 0) {
+                pair(std::uint64_t(n), was[0], now[0]);
                 return;
             }
-            // A stroke mostly leaves a chunk in one state.
-            const bool nowAlike = lanes::BytesOtherThan(now, n, now[0]) == 0;
-            std::uint64_t starts = lanes::ByteChanges(was, n) |
-                                   (nowAlike ? 1 : lanes::ByteChanges(now, n)) |
-                                   (changed ^ (changed << 1));
-            const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
-            if (!nowAlike && changed == all) {
+            if (changed == all && facts.otherAfter != 0) {
                 // Every cell changed, not all alike: as its runs, each two or three bytes, or as
                 // its pairs where that is smaller; the runs' befores are never listed one by one.
-                const int runs = bitrows::CountBits(starts & all);
-                const std::size_t asRuns = 3 * std::size_t(runs);
-                if (asRuns > EditStepBuilder::CellsBytes(n, 2) && found.find(was, now, n) &&
+                const std::uint64_t runStarts = facts.beforeChanges | facts.afterChanges;
+                const std::size_t asRuns = 3 * std::size_t(bitrows::CountBits(runStarts));
+                if (asRuns > EditStepBuilder::CellsBytes(n, 2) &&
+                    found.find(was, now, n, ~(facts.otherBefore | facts.otherAfter) & all) &&
                     EditStepBuilder::CellsBytes(n, found.size) < asRuns) {
                     step.addCells(n, found);
                     for (int j = 0; j < found.size; ++j) {
@@ -365,7 +359,7 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
                     }
                     return;
                 }
-                for (std::uint64_t rest = starts & all; rest != 0;) {
+                for (std::uint64_t rest = runStarts; rest != 0;) {
                     const int start = std::countr_zero(rest);
                     rest &= rest - 1;
                     const int end = rest != 0 ? std::countr_zero(rest) : n;
@@ -374,6 +368,17 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
                 }
                 return;
             }
+            const int first = std::countr_zero(changed);
+            const std::uint8_t oneWas = was[first], oneNow = now[first];
+            if (((lanes::BytesOtherThan(was, n, oneWas) | lanes::BytesOtherThan(now, n, oneNow)) &
+                 changed) == 0) {
+                pair(std::uint64_t(bitrows::CountBits(changed)), oneWas, oneNow);
+                return;
+            }
+            // A stroke mostly leaves a chunk in one state.
+            const bool nowAlike = facts.otherAfter == 0;
+            std::uint64_t starts = facts.beforeChanges | (nowAlike ? 1 : facts.afterChanges) |
+                                   (changed ^ (changed << 1));
             while (starts != 0) {
                 const int start = std::countr_zero(starts);
                 starts &= starts - 1;
