@@ -188,12 +188,6 @@ std::size_t EditStepBuilder::CellsBytes(int count, int pairs) {
 void EditStepBuilder::addCells(int count, const CellPairs& pairs) {
     endRun();
     flushLiteral();
-    AppendVarint(what_, std::uint64_t(count) << 2 | kLiteral);
-    what_.push_back(std::uint8_t(kPairedAfters | pairs.size));
-    for (int j = 0; j < pairs.size; ++j) {
-        what_.push_back(pairs.before[j]);
-        what_.push_back(pairs.after[j]);
-    }
     const int bits = IndexBits(pairs.size);
     std::uint64_t planes[4] = {};
     for (int j = 0; j < pairs.size; ++j) {
@@ -216,12 +210,21 @@ void EditStepBuilder::addCells(int count, const CellPairs& pairs) {
             }
         }
     }
-    const std::size_t bytes = (std::size_t(count) * std::size_t(bits) + 7) / 8;
+    // Written in place: the header, the palette's size and pairs, the indices.
     const std::size_t at = what_.size();
-    what_.resize(at + bytes);
-    for (std::size_t k = 0; k < bytes; k += 8) {
-        std::memcpy(what_.data() + at + k, &words[k / 8], std::min<std::size_t>(8, bytes - k));
+    what_.resize(at + CellsBytes(count, pairs.size));
+    std::uint8_t* out = what_.data() + at;
+    std::uint64_t header = std::uint64_t(count) << 2 | kLiteral;
+    for (; header >= 0x80; header >>= 7) {
+        *out++ = std::uint8_t(header | 0x80);
     }
+    *out++ = std::uint8_t(header);
+    *out++ = std::uint8_t(kPairedAfters | pairs.size);
+    for (int j = 0; j < pairs.size; ++j) {
+        *out++ = pairs.before[j];
+        *out++ = pairs.after[j];
+    }
+    std::memcpy(out, words, (std::size_t(count) * std::size_t(bits) + 7) / 8);
 }
 
 void EditStepBuilder::endRun() {
@@ -411,7 +414,11 @@ std::uint64_t EditStep::Pairs::sameIndices(unsigned index, std::uint64_t limit) 
         const std::uint64_t bit = (next_ + n) * bits;
         const std::uint8_t* at = literal_ + bit / 8;
         std::uint64_t word = 0;
-        std::memcpy(&word, at, std::size_t(std::min<std::ptrdiff_t>(8, literalEnd_ - at)));
+        if (literalEnd_ - at >= 8) {
+            std::memcpy(&word, at, 8);
+        } else {
+            std::memcpy(&word, at, std::size_t(literalEnd_ - at));
+        }
         word >>= bit % 8;
         const std::uint64_t fields = (64 - bit % 8) / bits;
         std::uint64_t differ = word ^ pattern;

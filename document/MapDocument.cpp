@@ -308,9 +308,8 @@ void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* t
 // The cells whose states differ from those kept before the stroke, row by row, each row by
 // chunk from left to right; the counts follow each piece. A chunk's changed cells go by runs
 // of one change: all at once where they all changed alike (a shape over even ground, a
-// maze's corridors); where every cell changed and the afters differ among them too (a paste
-// over mixed ground), as the pairs of the chunk when that is smaller than its runs; else
-// between the places where a before, an after or a change starts.
+// maze's corridors) or where the afters differ too (a paste), else between the places where a
+// before, an after or a change starts.
 std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
     const StrokeSnapshot& before = content_->stroke.before;
     auto& counts = content_->typeCounts;
@@ -325,7 +324,49 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
         step.addPairs(n, was, now);
         tally(n, was, now);
     };
+    // count cells that all changed: at once where they changed alike; where the afters differ
+    // (a paste over mixed ground) as their runs, each two or three bytes, or as their pairs
+    // where that is smaller, so that the befores of the runs are never listed one by one.
     CellPairs found;
+    const auto allChanged = [&](const std::uint8_t* was, const std::uint8_t* now, int count,
+                                const lanes::ChunkFacts& facts) {
+        if ((facts.otherBefore | facts.otherAfter) == 0) {
+            pair(std::uint64_t(count), was[0], now[0]);
+            return true;
+        }
+        if (facts.otherAfter == 0) {
+            return false;
+        }
+        const std::uint64_t all = count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+        const std::uint64_t runStarts = facts.beforeChanges | facts.afterChanges;
+        const std::size_t asRuns = 3 * std::size_t(bitrows::CountBits(runStarts));
+        // Literal runs of befores take a few bytes an after and a few bits a cell: the smallest
+        // where the afters change seldom (a brush over mixed ground).
+        const std::size_t asLiterals =
+            4 * std::size_t(bitrows::CountBits(facts.afterChanges)) + std::size_t(count) / 4;
+        const std::size_t fewest = std::min(asRuns, asLiterals);
+        if (fewest > EditStepBuilder::CellsBytes(count, 2) &&
+            found.find(was, now, count, ~(facts.otherBefore | facts.otherAfter) & all) &&
+            EditStepBuilder::CellsBytes(count, found.size) < fewest) {
+            step.addCells(count, found);
+            for (int j = 0; j < found.size; ++j) {
+                tally(std::uint64_t(bitrows::CountBits(found.cells[j])), found.before[j],
+                      found.after[j]);
+            }
+            return true;
+        }
+        if (asLiterals < asRuns) {
+            return false;
+        }
+        for (std::uint64_t rest = runStarts; rest != 0;) {
+            const int start = std::countr_zero(rest);
+            rest &= rest - 1;
+            const int end = rest != 0 ? std::countr_zero(rest) : count;
+            step.addRun(std::uint64_t(end - start), was[start], now[start]);
+            tally(std::uint64_t(end - start), was[start], now[start]);
+        }
+        return true;
+    };
     for (int r = before.top(); r <= before.bottom(); ++r) {
         const std::uint8_t* states = rowStates(r);
         int left = -1, right = -1;
@@ -339,34 +380,18 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
             bits[std::size_t(column / 64)] |= changed;
             left = left < 0 ? column + std::countr_zero(changed) : left;
             right = column + 63 - std::countl_zero(changed);
-            const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
-            if (changed == all && (facts.otherBefore | facts.otherAfter) == 0) {
-                pair(std::uint64_t(n), was[0], now[0]);
-                return;
-            }
-            if (changed == all && facts.otherAfter != 0) {
-                // Every cell changed, not all alike: as its runs, each two or three bytes, or as
-                // its pairs where that is smaller; the runs' befores are never listed one by one.
-                const std::uint64_t runStarts = facts.beforeChanges | facts.afterChanges;
-                const std::size_t asRuns = 3 * std::size_t(bitrows::CountBits(runStarts));
-                if (asRuns > EditStepBuilder::CellsBytes(n, 2) &&
-                    found.find(was, now, n, ~(facts.otherBefore | facts.otherAfter) & all) &&
-                    EditStepBuilder::CellsBytes(n, found.size) < asRuns) {
-                    step.addCells(n, found);
-                    for (int j = 0; j < found.size; ++j) {
-                        tally(std::uint64_t(bitrows::CountBits(found.cells[j])), found.before[j],
-                              found.after[j]);
-                    }
+            if (changed == (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1)) {
+                if (allChanged(was, now, n, facts)) {
                     return;
                 }
-                for (std::uint64_t rest = runStarts; rest != 0;) {
-                    const int start = std::countr_zero(rest);
-                    rest &= rest - 1;
-                    const int end = rest != 0 ? std::countr_zero(rest) : n;
-                    step.addRun(std::uint64_t(end - start), was[start], now[start]);
-                    tally(std::uint64_t(end - start), was[start], now[start]);
+            } else if (const std::uint64_t piece = changed >> std::countr_zero(changed);
+                       (piece & (piece + 1)) == 0) {
+                // One piece of changed cells (the edge of a paste): as a chunk of its own.
+                const int from = std::countr_zero(changed), count = std::bit_width(piece);
+                if (allChanged(was + from, now + from, count,
+                               lanes::CompareChunk(was + from, now + from, count))) {
+                    return;
                 }
-                return;
             }
             const int first = std::countr_zero(changed);
             const std::uint8_t oneWas = was[first], oneNow = now[first];
