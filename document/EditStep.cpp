@@ -179,6 +179,46 @@ void EditStepBuilder::addRun(std::uint64_t count, std::uint8_t before, std::uint
     runKept_ = runCount_ > 0;
 }
 
+// The runs between the first and the last are written at once; the first may join the run
+// before it and the last the one after it, as addRun's do.
+void EditStepBuilder::addRuns(const std::uint8_t* befores, const std::uint8_t* afters,
+                              std::uint64_t starts, int count) {
+    std::uint64_t rest = starts & (starts - 1);
+    addRun(std::uint64_t(rest != 0 ? std::countr_zero(rest) : count), befores[0], afters[0]);
+    if (rest == 0) {
+        return;
+    }
+    endRun();
+    const int last = 63 - std::countl_zero(rest);
+    rest &= ~(std::uint64_t(1) << last);
+    if (rest != 0) {
+        const std::size_t at = what_.size();
+        what_.resize(at + 4 * std::size_t(bitrows::CountBits(rest)));
+        std::uint8_t* out = what_.data() + at;
+        while (rest != 0) {
+            const int start = std::countr_zero(rest);
+            rest &= rest - 1;
+            const int end = rest != 0 ? std::countr_zero(rest) : last;
+            const std::uint8_t after = afters[start];
+            const bool sameAfter = haveAfter_ && after == lastAfter_;
+            std::uint64_t header =
+                std::uint64_t(end - start) << 2 | (sameAfter ? kRun : kRunNewAfter);
+            for (; header >= 0x80; header >>= 7) {
+                *out++ = std::uint8_t(header | 0x80);
+            }
+            *out++ = std::uint8_t(header);
+            *out++ = befores[start];
+            if (!sameAfter) {
+                *out++ = after;
+            }
+            haveAfter_ = true;
+            lastAfter_ = after;
+        }
+        what_.resize(std::size_t(out - what_.data()));
+    }
+    addRun(std::uint64_t(count - last), befores[last], afters[last]);
+}
+
 std::size_t EditStepBuilder::CellsBytes(int count, int pairs) {
     return VarintSize(std::uint64_t(count) << 2) + 1 + 2 * std::size_t(pairs) +
            (std::size_t(count) * std::size_t(IndexBits(pairs)) + 7) / 8;

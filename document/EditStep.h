@@ -61,6 +61,10 @@ public:
     // The same as a run of its own however short, never part of a literal run: for the few
     // runs of a chunk whose afters differ, which a literal could not take together.
     void addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after);
+    // The next count changed cells (1 to 64) as addRun's, one a run: a run starts at each bit
+    // of starts (bit 0 set) and goes on to the next.
+    void addRuns(const std::uint8_t* befores, const std::uint8_t* afters, std::uint64_t starts,
+                 int count);
     // The next count changed cells (1 to 64), each with the pair whose bit it has.
     void addCells(int count, const CellPairs& pairs);
     // What addCells adds for so many cells and pairs.

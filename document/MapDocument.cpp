@@ -358,11 +358,11 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
         if (asLiterals < asRuns) {
             return false;
         }
+        step.addRuns(was, now, runStarts, count);
         for (std::uint64_t rest = runStarts; rest != 0;) {
             const int start = std::countr_zero(rest);
             rest &= rest - 1;
             const int end = rest != 0 ? std::countr_zero(rest) : count;
-            step.addRun(std::uint64_t(end - start), was[start], now[start]);
             tally(std::uint64_t(end - start), was[start], now[start]);
         }
         return true;
