@@ -126,6 +126,47 @@ inline std::uint64_t ByteChanges(const std::uint8_t* bytes, int count) {
     return bits;
 }
 
+// Of count cells (1 to 64) before and after a stroke, a bit a cell each: where they differ,
+// where a before is not the first before, an after not the first after, and where a before or
+// an after differs from the one to its left (bit 0 always). One pass over both.
+struct ChunkFacts {
+    std::uint64_t changed = 0, otherBefore = 0, otherAfter = 0, beforeChanges = 1, afterChanges = 1;
+};
+
+inline ChunkFacts CompareChunk(const std::uint8_t* before, const std::uint8_t* after, int count) {
+    ChunkFacts facts;
+    int i = 0;
+#if TESSVALE_SSE2
+    const __m128i firstBefore = _mm_set1_epi8(char(before[0]));
+    const __m128i firstAfter = _mm_set1_epi8(char(after[0]));
+    const auto unlike = [](__m128i a, __m128i b) {
+        return std::uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu);
+    };
+    int leftBefore = before[0], leftAfter = after[0];
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after + i));
+        facts.changed |= unlike(x, y) << i;
+        facts.otherBefore |= unlike(x, firstBefore) << i;
+        facts.otherAfter |= unlike(y, firstAfter) << i;
+        facts.beforeChanges |=
+            unlike(x, _mm_or_si128(_mm_slli_si128(x, 1), _mm_cvtsi32_si128(leftBefore))) << i;
+        facts.afterChanges |=
+            unlike(y, _mm_or_si128(_mm_slli_si128(y, 1), _mm_cvtsi32_si128(leftAfter))) << i;
+        leftBefore = before[i + 15];
+        leftAfter = after[i + 15];
+    }
+#endif
+    for (; i < count; ++i) {
+        facts.changed |= std::uint64_t(before[i] != after[i]) << i;
+        facts.otherBefore |= std::uint64_t(before[i] != before[0]) << i;
+        facts.otherAfter |= std::uint64_t(after[i] != after[0]) << i;
+        facts.beforeChanges |= std::uint64_t(i > 0 && before[i] != before[i - 1]) << i;
+        facts.afterChanges |= std::uint64_t(i > 0 && after[i] != after[i - 1]) << i;
+    }
+    return facts;
+}
+
 // The bits of a byte as lanes of all ones or all zeros.
 inline constexpr std::array<std::uint64_t, 256> kLaneMasks = [] {
     std::array<std::uint64_t, 256> masks{};

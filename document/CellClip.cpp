@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "BitRows.h"
 #include "MapDocument.h"
@@ -140,22 +141,27 @@ void AsStroke(MapDocument& document, Edit edit) {
 
 }  // namespace
 
+// A held cell of a type 0 to 6 is its own byte, and the marks are above 6, which the document
+// leaves as they are: a row goes to the document as it is, unless it holds a cell of another
+// type, whose lowest byte is put in a copy of the row.
 void PlaceClip(MapDocument& document, const CellClip& clip, QPoint topLeft) {
+    static_assert(CellClip::kNotHeld > 6 && CellClip::kWide > 6);
     AsStroke(document, [&] {
-        std::vector<std::uint8_t> types(std::size_t(clip.width()));
+        const auto width = std::size_t(clip.width());
+        std::vector<std::uint8_t> types;
         for (int r = 0; r < clip.height(); ++r) {
             const std::uint8_t* cells = clip.row(r);
-            for (int c = 0; c < clip.width(); ++c) {
-                const std::uint8_t cell = cells[c];
-                types[std::size_t(c)] = cell <= 6 ? cell : MapDocument::kKeepCell;
-            }
-            for (int c = 0; c < clip.width(); ++c) {
-                if (cells[c] == CellClip::kWide) {
-                    const std::uint32_t low = clip.wideType(c, r) & 0xFF;
-                    types[std::size_t(c)] = low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
+            if (std::memchr(cells, CellClip::kWide, width) != nullptr) {
+                types.assign(cells, cells + width);
+                for (std::size_t c = 0; c < width; ++c) {
+                    if (types[c] == CellClip::kWide) {
+                        const std::uint32_t low = clip.wideType(int(c), r) & 0xFF;
+                        types[c] = low <= 6 ? std::uint8_t(low) : MapDocument::kKeepCell;
+                    }
                 }
+                cells = types.data();
             }
-            document.paintTypes(topLeft.y() + r, topLeft.x(), clip.width(), types.data());
+            document.paintTypes(topLeft.y() + r, topLeft.x(), clip.width(), cells);
         }
     });
 }

@@ -1,10 +1,12 @@
 #include "EditStep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 #include "BitRows.h"
+#include "ByteLanes.h"
 
 namespace tessvale {
 
@@ -46,7 +48,55 @@ using namespace stepformat;
 // a run two or three bytes.
 constexpr std::uint64_t kShortestRun = 16;
 
+int IndexBits(int states) {
+    return states <= 2 ? 1 : states <= 4 ? 2 : 4;
+}
+
+// The 32 bits of x at the even bits of the result, and the 16 of x at every fourth bit: the
+// planes of 2- and 4-bit indices put together.
+std::uint64_t SpreadToEven(std::uint32_t x) {
+    std::uint64_t v = x;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFu;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Fu;
+    v = (v | v << 2) & 0x3333333333333333u;
+    return (v | v << 1) & 0x5555555555555555u;
+}
+
+std::uint64_t SpreadToFourth(std::uint16_t x) {
+    std::uint64_t v = x;
+    v = (v | v << 24) & 0x000000FF000000FFu;
+    v = (v | v << 12) & 0x000F000F000F000Fu;
+    v = (v | v << 6) & 0x0303030303030303u;
+    return (v | v << 3) & 0x1111111111111111u;
+}
+
 }  // namespace
+
+bool CellPairs::find(const std::uint8_t* befores, const std::uint8_t* afters, int count,
+                     std::uint64_t firstCells) {
+    std::uint64_t rest = count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    before[0] = befores[0];
+    after[0] = afters[0];
+    cells[0] = firstCells;
+    size = 1;
+    rest &= ~firstCells;
+    while (rest != 0) {
+        if (size == kMost) {
+            return false;
+        }
+        const int i = std::countr_zero(rest);
+        const std::uint64_t same = ~(lanes::BytesOtherThan(befores, count, befores[i]) |
+                                     lanes::BytesOtherThan(afters, count, afters[i])) &
+                                   rest;
+        before[size] = befores[i];
+        after[size] = afters[i];
+        cells[size] = same;
+        ++size;
+        rest &= ~same;
+    }
+    return true;
+}
 
 void EditStepBuilder::addRow(int row, const std::uint64_t* bits, int left, int right) {
     AppendVarint(where_, std::uint64_t(row - previousRow_));
@@ -121,13 +171,107 @@ void EditStepBuilder::addPairs(std::uint64_t count, std::uint8_t before, std::ui
     runCount_ = count;
     runBefore_ = before;
     runAfter_ = after;
+    runKept_ = false;
+}
+
+void EditStepBuilder::addRun(std::uint64_t count, std::uint8_t before, std::uint8_t after) {
+    addPairs(count, before, after);
+    runKept_ = runCount_ > 0;
+}
+
+// The runs between the first and the last are written at once; the first may join the run
+// before it and the last the one after it, as addRun's do.
+void EditStepBuilder::addRuns(const std::uint8_t* befores, const std::uint8_t* afters,
+                              std::uint64_t starts, int count) {
+    std::uint64_t rest = starts & (starts - 1);
+    addRun(std::uint64_t(rest != 0 ? std::countr_zero(rest) : count), befores[0], afters[0]);
+    if (rest == 0) {
+        return;
+    }
+    endRun();
+    const int last = 63 - std::countl_zero(rest);
+    rest &= ~(std::uint64_t(1) << last);
+    if (rest != 0) {
+        const std::size_t at = what_.size();
+        what_.resize(at + 4 * std::size_t(bitrows::CountBits(rest)));
+        std::uint8_t* out = what_.data() + at;
+        while (rest != 0) {
+            const int start = std::countr_zero(rest);
+            rest &= rest - 1;
+            const int end = rest != 0 ? std::countr_zero(rest) : last;
+            const std::uint8_t after = afters[start];
+            const bool sameAfter = haveAfter_ && after == lastAfter_;
+            std::uint64_t header =
+                std::uint64_t(end - start) << 2 | (sameAfter ? kRun : kRunNewAfter);
+            for (; header >= 0x80; header >>= 7) {
+                *out++ = std::uint8_t(header | 0x80);
+            }
+            *out++ = std::uint8_t(header);
+            *out++ = befores[start];
+            if (!sameAfter) {
+                *out++ = after;
+            }
+            haveAfter_ = true;
+            lastAfter_ = after;
+        }
+        what_.resize(std::size_t(out - what_.data()));
+    }
+    addRun(std::uint64_t(count - last), befores[last], afters[last]);
+}
+
+std::size_t EditStepBuilder::CellsBytes(int count, int pairs) {
+    return VarintSize(std::uint64_t(count) << 2) + 1 + 2 * std::size_t(pairs) +
+           (std::size_t(count) * std::size_t(IndexBits(pairs)) + 7) / 8;
+}
+
+// The indices from the pairs' bits a plane at a time, never a cell at a time.
+void EditStepBuilder::addCells(int count, const CellPairs& pairs) {
+    endRun();
+    flushLiteral();
+    const int bits = IndexBits(pairs.size);
+    std::uint64_t planes[4] = {};
+    for (int j = 0; j < pairs.size; ++j) {
+        for (int b = 0; b < bits; ++b) {
+            planes[b] |= (j >> b & 1) != 0 ? pairs.cells[j] : 0;
+        }
+    }
+    std::uint64_t words[4] = {};
+    if (bits == 1) {
+        words[0] = planes[0];
+    } else if (bits == 2) {
+        for (int h = 0; h < 2; ++h) {
+            words[h] = SpreadToEven(std::uint32_t(planes[0] >> 32 * h)) |
+                       SpreadToEven(std::uint32_t(planes[1] >> 32 * h)) << 1;
+        }
+    } else {
+        for (int q = 0; q < 4; ++q) {
+            for (int b = 0; b < 4; ++b) {
+                words[q] |= SpreadToFourth(std::uint16_t(planes[b] >> 16 * q)) << b;
+            }
+        }
+    }
+    // Written in place: the header, the palette's size and pairs, the indices.
+    const std::size_t at = what_.size();
+    what_.resize(at + CellsBytes(count, pairs.size));
+    std::uint8_t* out = what_.data() + at;
+    std::uint64_t header = std::uint64_t(count) << 2 | kLiteral;
+    for (; header >= 0x80; header >>= 7) {
+        *out++ = std::uint8_t(header | 0x80);
+    }
+    *out++ = std::uint8_t(header);
+    *out++ = std::uint8_t(kPairedAfters | pairs.size);
+    for (int j = 0; j < pairs.size; ++j) {
+        *out++ = pairs.before[j];
+        *out++ = pairs.after[j];
+    }
+    std::memcpy(out, words, (std::size_t(count) * std::size_t(bits) + 7) / 8);
 }
 
 void EditStepBuilder::endRun() {
     if (runCount_ == 0) {
         return;
     }
-    if (runCount_ < kShortestRun) {
+    if (runCount_ < kShortestRun && !runKept_) {
         if (!literal_.empty() && literalAfter_ != runAfter_) {
             flushLiteral();
         }
@@ -147,6 +291,7 @@ void EditStepBuilder::endRun() {
         lastAfter_ = runAfter_;
     }
     runCount_ = 0;
+    runKept_ = false;
 }
 
 void EditStepBuilder::flushLiteral() {
@@ -277,21 +422,56 @@ void EditStep::Pairs::load() {
     if (kind == kLiteralNewAfter) {
         after_ = *p_++;
     }
-    const int states = *p_++;
+    pairedAfters_ = (*p_ & kPairedAfters) != 0;
+    const int states = *p_++ & ~kPairedAfters;
     palette_ = states > 0 ? p_ : nullptr;
-    p_ += states;
-    indexBits_ = states == 0 ? 8 : states <= 2 ? 1 : states <= 4 ? 2 : 4;
+    p_ += pairedAfters_ ? 2 * states : states;
+    indexBits_ = states == 0 ? 8 : IndexBits(states);
     literal_ = p_;
     next_ = 0;
     p_ += (left_ * std::uint64_t(indexBits_) + 7) / 8;
+    literalEnd_ = p_;
 }
 
-std::uint8_t EditStep::Pairs::literalBefore(std::uint64_t i) const {
+unsigned EditStep::Pairs::literalIndex(std::uint64_t i) const {
     if (palette_ == nullptr) {
         return literal_[i];
     }
     const std::uint64_t bit = i * std::uint64_t(indexBits_);
-    return palette_[(literal_[bit / 8] >> (bit % 8)) & ((1u << indexBits_) - 1)];
+    return (literal_[bit / 8] >> (bit % 8)) & ((1u << indexBits_) - 1);
+}
+
+// A word of indices at a time: the fields that fit whole in the eight bytes from the next one.
+std::uint64_t EditStep::Pairs::sameIndices(unsigned index, std::uint64_t limit) const {
+    const auto bits = std::uint64_t(indexBits_);
+    const std::uint64_t ones = bits == 1   ? ~std::uint64_t(0)
+                               : bits == 2 ? 0x5555555555555555u
+                               : bits == 4 ? 0x1111111111111111u
+                                           : 0x0101010101010101u;
+    const std::uint64_t pattern = ones * index;
+    std::uint64_t n = 1;
+    while (n < limit) {
+        const std::uint64_t bit = (next_ + n) * bits;
+        const std::uint8_t* at = literal_ + bit / 8;
+        std::uint64_t word = 0;
+        if (literalEnd_ - at >= 8) {
+            std::memcpy(&word, at, 8);
+        } else {
+            std::memcpy(&word, at, std::size_t(literalEnd_ - at));
+        }
+        word >>= bit % 8;
+        const std::uint64_t fields = (64 - bit % 8) / bits;
+        std::uint64_t differ = word ^ pattern;
+        if (fields * bits < 64) {
+            differ &= (std::uint64_t(1) << (fields * bits)) - 1;
+        }
+        if (differ != 0) {
+            n += std::uint64_t(std::countr_zero(differ)) / bits;
+            break;
+        }
+        n += fields;
+    }
+    return std::min(n, limit);
 }
 
 PairPiece EditStep::Pairs::next(std::uint64_t limit) {
@@ -304,12 +484,15 @@ PairPiece EditStep::Pairs::next(std::uint64_t limit) {
         piece.count = std::min(limit, left_);
         piece.before = before_;
     } else {
-        // Befores alike in a row go as one piece.
-        piece.before = literalBefore(next_);
-        std::uint64_t n = 1;
-        while (n < limit && n < left_ && literalBefore(next_ + n) == piece.before) {
-            ++n;
+        // Cells alike in a row go as one piece.
+        const unsigned index = literalIndex(next_);
+        if (pairedAfters_) {
+            piece.before = palette_[2 * index];
+            piece.after = palette_[2 * index + 1];
+        } else {
+            piece.before = palette_ != nullptr ? palette_[index] : std::uint8_t(index);
         }
+        const std::uint64_t n = sameIndices(index, std::min(limit, left_));
         piece.count = n;
         next_ += n;
     }

@@ -218,6 +218,55 @@ void MapDocument::paintRowMasked(int row, const std::uint64_t* mask, PaintValue 
     }
 }
 
+namespace {
+
+// The states of count cells painted with a type each (0 to 6; above 6 the cell stays), as
+// PaintedState gives them, sixteen at a time; says whether any changed.
+bool PaintEach(std::uint8_t* states, const std::uint8_t* types, int count) {
+    int c = 0;
+    unsigned changed = 0;
+#if TESSVALE_SSE2
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), six = _mm_set1_epi8(6);
+    const __m128i unknown = _mm_set1_epi8(char(kUnknownCellClass));
+    const __m128i fitsBit = _mm_set1_epi8(char(cellstate::kTypeFitsByte));
+    const __m128i paintedBit = _mm_set1_epi8(char(cellstate::kPainted));
+    const __m128i paintedType = _mm_set1_epi8(char(cellstate::kPaintedType));
+    __m128i differ = zero;
+    for (; c + 16 <= count; c += 16) {
+        const __m128i type = _mm_loadu_si128(reinterpret_cast<const __m128i*>(types + c));
+        auto* at = reinterpret_cast<__m128i*>(states + c);
+        const __m128i state = _mm_loadu_si128(at);
+        const __m128i paint = _mm_cmpeq_epi8(_mm_min_epu8(type, six), type);
+        const __m128i itself = _mm_or_si128(_mm_cmplt_epi8(state, zero), _mm_cmpeq_epi8(type, one));
+        const __m128i shown =
+            _mm_or_si128(_mm_and_si128(itself, type), _mm_andnot_si128(itself, unknown));
+        // A 16-bit shift: what a byte's high half spills into the next is masked off.
+        const __m128i typeBits =
+            _mm_and_si128(_mm_slli_epi16(type, cellstate::kPaintedTypeShift), paintedType);
+        const __m128i painted = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(state, fitsBit), paintedBit), _mm_or_si128(typeBits, shown));
+        const __m128i now =
+            _mm_or_si128(_mm_and_si128(paint, painted), _mm_andnot_si128(paint, state));
+        differ = _mm_or_si128(differ, _mm_xor_si128(now, state));
+        _mm_storeu_si128(at, now);
+    }
+    changed = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(differ, zero))) ^ 0xFFFFu;
+#endif
+    for (; c < count; ++c) {
+        const unsigned type = types[c], state = states[c];
+        const unsigned fits = state & cellstate::kTypeFitsByte;
+        const unsigned shown = type == 1 || fits != 0 ? type : kUnknownCellClass;
+        const unsigned painted =
+            fits | cellstate::kPainted | type << cellstate::kPaintedTypeShift | shown;
+        const unsigned now = type > 6 ? state : painted & 0xFF;
+        changed |= now ^ state;
+        states[c] = std::uint8_t(now);
+    }
+    return changed != 0;
+}
+
+}  // namespace
+
 void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* types) {
     if (!strokeInProgress()) {
         beginStroke();
@@ -230,10 +279,10 @@ void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* t
     }
     int from = std::max(left, 0);
     int to = std::min(left + count, width()) - 1;
-    while (from <= to && types[from - left] == kKeepCell) {
+    while (from <= to && types[from - left] > 6) {
         ++from;
     }
-    while (to >= from && types[to - left] == kKeepCell) {
+    while (to >= from && types[to - left] > 6) {
         --to;
     }
     if (from > to) {
@@ -246,20 +295,8 @@ void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* t
         lostStep();
         failed = true;
     }
-    // PaintedState without branches, so the compiler can take many cells at a time.
-    std::uint8_t* states = rowStates(row);
-    unsigned changed = 0;
-    for (int c = from; c <= to; ++c) {
-        const unsigned type = types[c - left], state = states[c];
-        const unsigned fits = state & cellstate::kTypeFitsByte;
-        const unsigned shown = type == 1 || fits != 0 ? type : kUnknownCellClass;
-        const unsigned painted =
-            fits | cellstate::kPainted | type << cellstate::kPaintedTypeShift | shown;
-        const unsigned now = type == kKeepCell ? state : painted & 0xFF;
-        changed |= now ^ state;
-        states[c] = std::uint8_t(now);
-    }
-    content_->stroke.changed |= changed != 0;
+    content_->stroke.changed |=
+        PaintEach(rowStates(row) + from, types + (from - left), to - from + 1);
     const QRect span(from, row, to - from + 1, 1);
     content_->stroke.bounds |= span;
     notify(CellsChanged::Why::Painted, span);
@@ -271,30 +308,91 @@ void MapDocument::paintTypes(int row, int left, int count, const std::uint8_t* t
 // The cells whose states differ from those kept before the stroke, row by row, each row by
 // chunk from left to right; the counts follow each piece. A chunk's changed cells go by runs
 // of one change: all at once where they all changed alike (a shape over even ground, a
-// maze's corridors), else between the places where a before, an after or a change starts.
+// maze's corridors) or where the afters differ too (a paste), else between the places where a
+// before, an after or a change starts.
 std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
     const StrokeSnapshot& before = content_->stroke.before;
     auto& counts = content_->typeCounts;
     std::vector<std::uint64_t> bits(std::size_t(width()) / 64 + 2);
     std::uint64_t changedCells = 0;
-    const auto pair = [&](std::uint64_t n, std::uint8_t was, std::uint8_t now) {
-        step.addPairs(n, was, now);
+    const auto tally = [&](std::uint64_t n, std::uint8_t was, std::uint8_t now) {
         changedCells += n;
         counts[StateClass(was)] -= std::int64_t(n);
         counts[StateClass(now)] += std::int64_t(n);
+    };
+    const auto pair = [&](std::uint64_t n, std::uint8_t was, std::uint8_t now) {
+        step.addPairs(n, was, now);
+        tally(n, was, now);
+    };
+    // count cells that all changed: at once where they changed alike; where the afters differ
+    // (a paste over mixed ground) as their runs, each two or three bytes, or as their pairs
+    // where that is smaller, so that the befores of the runs are never listed one by one.
+    CellPairs found;
+    const auto allChanged = [&](const std::uint8_t* was, const std::uint8_t* now, int count,
+                                const lanes::ChunkFacts& facts) {
+        if ((facts.otherBefore | facts.otherAfter) == 0) {
+            pair(std::uint64_t(count), was[0], now[0]);
+            return true;
+        }
+        if (facts.otherAfter == 0) {
+            return false;
+        }
+        const std::uint64_t all = count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+        const std::uint64_t runStarts = facts.beforeChanges | facts.afterChanges;
+        const std::size_t asRuns = 3 * std::size_t(bitrows::CountBits(runStarts));
+        // Literal runs of befores take a few bytes an after and a few bits a cell: the smallest
+        // where the afters change seldom (a brush over mixed ground).
+        const std::size_t asLiterals =
+            4 * std::size_t(bitrows::CountBits(facts.afterChanges)) + std::size_t(count) / 4;
+        const std::size_t fewest = std::min(asRuns, asLiterals);
+        if (fewest > EditStepBuilder::CellsBytes(count, 2) &&
+            found.find(was, now, count, ~(facts.otherBefore | facts.otherAfter) & all) &&
+            EditStepBuilder::CellsBytes(count, found.size) < fewest) {
+            step.addCells(count, found);
+            for (int j = 0; j < found.size; ++j) {
+                tally(std::uint64_t(bitrows::CountBits(found.cells[j])), found.before[j],
+                      found.after[j]);
+            }
+            return true;
+        }
+        if (asLiterals < asRuns) {
+            return false;
+        }
+        step.addRuns(was, now, runStarts, count);
+        for (std::uint64_t rest = runStarts; rest != 0;) {
+            const int start = std::countr_zero(rest);
+            rest &= rest - 1;
+            const int end = rest != 0 ? std::countr_zero(rest) : count;
+            tally(std::uint64_t(end - start), was[start], now[start]);
+        }
+        return true;
     };
     for (int r = before.top(); r <= before.bottom(); ++r) {
         const std::uint8_t* states = rowStates(r);
         int left = -1, right = -1;
         before.forEachChunk(r, [&](int column, const std::uint8_t* was, int n) {
             const std::uint8_t* now = states + column;
-            const std::uint64_t changed = lanes::DifferentBytes(was, now, n);
+            const lanes::ChunkFacts facts = lanes::CompareChunk(was, now, n);
+            const std::uint64_t changed = facts.changed;
             if (changed == 0) {
                 return;
             }
             bits[std::size_t(column / 64)] |= changed;
             left = left < 0 ? column + std::countr_zero(changed) : left;
             right = column + 63 - std::countl_zero(changed);
+            if (changed == (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1)) {
+                if (allChanged(was, now, n, facts)) {
+                    return;
+                }
+            } else if (const std::uint64_t piece = changed >> std::countr_zero(changed);
+                       (piece & (piece + 1)) == 0) {
+                // One piece of changed cells (the edge of a paste): as a chunk of its own.
+                const int from = std::countr_zero(changed), count = std::bit_width(piece);
+                if (allChanged(was + from, now + from, count,
+                               lanes::CompareChunk(was + from, now + from, count))) {
+                    return;
+                }
+            }
             const int first = std::countr_zero(changed);
             const std::uint8_t oneWas = was[first], oneNow = now[first];
             if (((lanes::BytesOtherThan(was, n, oneWas) | lanes::BytesOtherThan(now, n, oneNow)) &
@@ -303,9 +401,8 @@ std::uint64_t MapDocument::buildStep(EditStepBuilder& step) {
                 return;
             }
             // A stroke mostly leaves a chunk in one state.
-            const bool nowAlike = lanes::BytesOtherThan(now, n, now[0]) == 0;
-            std::uint64_t starts = lanes::ByteChanges(was, n) |
-                                   (nowAlike ? 1 : lanes::ByteChanges(now, n)) |
+            const bool nowAlike = facts.otherAfter == 0;
+            std::uint64_t starts = facts.beforeChanges | (nowAlike ? 1 : facts.afterChanges) |
                                    (changed ^ (changed << 1));
             while (starts != 0) {
                 const int start = std::countr_zero(starts);

@@ -81,8 +81,9 @@ public:
     // word c / 64) as paintBlock paints a block: the many runs of a fill in one go.
     void paintMasked(int row, const std::uint64_t* mask, PaintValue value);
     // Paints count cells of a picture row from column left on, each with its own type: the
-    // type of types[i] (0 to 6), or left as it is where types[i] is kKeepCell. Cells beyond
-    // the map are skipped. Not clipped to the selection: a paste or a move lands anywhere.
+    // type of types[i] (0 to 6), or left as it is where types[i] is above 6 (kKeepCell, say).
+    // Cells beyond the map are skipped. Not clipped to the selection: a paste or a move lands
+    // anywhere.
     static constexpr std::uint8_t kKeepCell = 0xFF;
     void paintTypes(int row, int left, int count, const std::uint8_t* types);
     // Raises bad_alloc when there is no memory for the step; the stroke stays painted, the

@@ -4,6 +4,8 @@
 // a picture row is copied the first time the stroke reaches it. The stroke's step is the
 // difference between these and the states at its end, however often it went over its cells.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,16 +42,24 @@ private:
     int top_ = 0, bottom_ = -1;
 };
 
+// A word of the kept bits at a time: a row holds many chunks a stroke never reached.
 template <class Visit>
 void StrokeSnapshot::forEachChunk(int row, Visit visit) const {
     const std::uint64_t first = std::uint64_t(row) * std::uint64_t(chunksPerRow_);
-    for (int k = 0; k < chunksPerRow_; ++k) {
-        const std::uint64_t chunk = first + std::uint64_t(k);
-        if ((kept_[chunk / 64] >> (chunk % 64) & 1) != 0) {
-            const int column = k * kChunk;
-            visit(column, before_.get() + chunk * kChunk,
+    const std::uint64_t end = first + std::uint64_t(chunksPerRow_);
+    for (std::uint64_t chunk = first; chunk < end;) {
+        const std::uint64_t span = std::min<std::uint64_t>(64 - chunk % 64, end - chunk);
+        std::uint64_t bits = kept_[chunk / 64] >> (chunk % 64);
+        if (span < 64) {
+            bits &= (std::uint64_t(1) << span) - 1;
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const std::uint64_t kept = chunk + std::uint64_t(std::countr_zero(bits));
+            const int column = int(kept - first) * kChunk;
+            visit(column, before_.get() + kept * kChunk,
                   width_ - column < kChunk ? width_ - column : kChunk);
         }
+        chunk += span;
     }
 }
 

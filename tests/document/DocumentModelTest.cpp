@@ -1,6 +1,7 @@
 // The document against a plain model of its cells: random strokes (blocks in and out of
-// picture order, masked rows) with every undo and redo, and fills against a plain flood fill,
-// on maps a cell wide and around 8 and 64 cells wide; then strokes that run out of memory.
+// picture order, masked rows, rows of a type a cell as a paste paints them) with every undo and
+// redo, and fills against a plain flood fill, on maps a cell wide and around 8 and 64 cells
+// wide; then strokes that run out of memory.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,39 @@ TEST_P(DocumentModelTest, RandomStrokesUndoAndRedoMatchAModel) {
             const int pieces = 1 + pick(6);
             for (int p = 0; p < pieces; ++p) {
                 const auto value = std::uint8_t(pick(7));
+                if (pick(4) == 0) {
+                    // A row of a paste: a type a cell, in runs or mixed, some cells kept.
+                    int r = pick(height + 2) - 1;
+                    if (inOrder) {
+                        r = std::max(r, row + 1);
+                    }
+                    const int left = pick(width + 4) - 2;
+                    std::vector<std::uint8_t> cells(std::size_t(1 + pick(width + 2)));
+                    const bool mixed = pick(2) == 0;
+                    for (std::size_t i = 0; i < cells.size();) {
+                        const int kind = pick(9);
+                        const auto type = std::uint8_t(kind < 7    ? kind
+                                                       : kind == 7 ? MapDocument::kKeepCell
+                                                                   : 7 + pick(249));
+                        for (int n = mixed ? 1 : 1 + pick(40); n > 0 && i < cells.size(); --n) {
+                            cells[i++] = type;
+                        }
+                    }
+                    document.paintTypes(r, left, int(cells.size()), cells.data());
+                    if (r >= 0 && r < height) {
+                        row = r;
+                        for (std::size_t i = 0; i < cells.size(); ++i) {
+                            const int c = left + int(i);
+                            if (c >= 0 && c < width && cells[i] <= 6) {
+                                ModelCell& m =
+                                    model[std::size_t(r) * std::size_t(width) + std::size_t(c)];
+                                m.painted = true;
+                                m.value = cells[i];
+                            }
+                        }
+                    }
+                    continue;
+                }
                 if (pick(3) == 0) {
                     int r = pick(height + 2) - 1;
                     if (inOrder) {
