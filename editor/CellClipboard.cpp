@@ -158,6 +158,18 @@ PastedCells CellsFromBytes(const QByteArray& bytes) {
 // Rows may end early, as spreadsheets leave out the empty cells at a row's end; a field is
 // empty (no cell) or decimal digits of a 32-bit type, spaces around them allowed.
 PastedCells CellsFromText(const QString& text) {
+    // Every tab and every line break before the last field parts two cells of the grid: too
+    // many of them and the grid is too large, which is known before a field is split off.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    const QStringView used = QStringView(text).left(end);
+    if (std::uint64_t(used.count(QLatin1Char('\t'))) +
+            std::uint64_t(used.count(QLatin1Char('\n'))) >=
+        kMostCells) {
+        return {std::nullopt, QString::fromLatin1(kNotAGrid)};
+    }
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r'))) {

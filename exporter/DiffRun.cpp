@@ -16,6 +16,7 @@
 #include "DiffReport.h"
 #include "ErrorText.h"
 #include "FileIo.h"
+#include "OutputFolder.h"
 #include "ProgressBar.h"
 #include "ShownText.h"
 #include "StateColours.h"
@@ -126,7 +127,7 @@ public:
         if (!options_.outputFolder.empty() && !comparison.equal()) {
             const std::string picture = PictureOf(pair, onePair_, options_);
             try {
-                writePicture(comparison, picture);
+                writePicture(comparison, pair, picture);
             } catch (const EInOutError& error) {
                 result.outcome = Outcome::Failed;
                 result.errors.push_back(pair.after + ": " + picture + ": " +
@@ -150,22 +151,26 @@ private:
         return result;
     }
 
-    void writePicture(const MapComparison& comparison, const std::string& path) {
-        std::error_code error;
-        const fs::path folder = fs::path(path).parent_path();
-        if (!folder.empty()) {
-            fs::create_directories(folder, error);
-            if (!error && !fs::is_directory(folder, error)) {
-                error = std::make_error_code(std::errc::not_a_directory);
-            }
-            if (error) {
-                RaiseInOutError(error.value(), path);
-            }
-        }
+    void writePicture(const MapComparison& comparison, const MapPair& pair,
+                      const std::string& path) {
         const StateColours colours =
             options_.types ? CellTypesTable(options_.openColor, options_.barrierColor)
                            : TwoColourTable(options_.openColor, options_.barrierColor);
-        WriteDiffPicture(DrawDiffPicture(comparison, options_.zoom, colours), path);
+        const QImage picture = DrawDiffPicture(comparison, options_.zoom, colours);
+        if (path == options_.outputFolder) {
+            // -o named the picture itself.
+            WriteDiffPicture(picture, path);
+            return;
+        }
+        // -o itself is the user's to name; as for an export, the folders under it are made and
+        // opened without following links.
+        std::error_code error;
+        fs::create_directories(options_.outputFolder, error);
+        if (error) {
+            RaiseInOutError(error.value(), options_.outputFolder);
+        }
+        const OutputFolder folder(options_.outputFolder, pair.folderInTree);
+        WriteDiffPicture(picture, folder.pathOf(fs::path(path).filename().string()));
     }
 
     const ExportOptions& options_;

@@ -99,12 +99,13 @@ std::string CheckJson(const std::string& path, int width, int height,
     for (const Finding& finding : analysis.findings()) {
         json += first ? "" : ", ";
         first = false;
-        json += "{\"kind\": " + JsonString(FindingKindName(finding.kind)) +
-                ", \"level\": " + JsonString(FindingLevelName(finding.level)) +
-                ", \"cells\": " + std::to_string(finding.cells) +
-                ", \"x\": " + std::to_string(finding.anchor.x) +
-                ", \"y\": " + std::to_string(finding.anchor.y) +
-                ", \"bounds\": " + BoundsJson(finding.bounds, height);
+        json +=
+            "{\"kind\": " + JsonString(FindingKindName(finding.kind)) +
+            ", \"level\": " + JsonString(FindingLevelName(finding.level)) +
+            ", \"cells\": " + std::to_string(finding.cells) +
+            ", \"x\": " + std::to_string(finding.anchor.x) +
+            ", \"y\": " + std::to_string(finding.anchor.y) + ", \"bounds\": " +
+            (finding.bounds.isEmpty() ? std::string("null") : BoundsJson(finding.bounds, height));
         if (finding.region >= 0) {
             json += finding.otherRegion >= 0
                         ? ", \"regions\": [" + std::to_string(finding.region + 1) + ", " +

@@ -40,7 +40,15 @@ bool ComesFirst(ServerCell a, ServerCell b) {
 }  // namespace
 
 void ReachAnalysis::analyse(const StateRows& states, const std::uint8_t* fileCells) {
-    cells_.read(states, fileCells);
+    // A header may claim a side of 0 and a huge other side: such a map has no cells, and
+    // nothing of it may cost a row at a time.
+    width_ = states.width;
+    height_ = states.height;
+    StateRows rows = states;
+    if (rows.width <= 0 || rows.height <= 0) {
+        rows.width = rows.height = 0;
+    }
+    cells_.read(rows, fileCells);
     labels_.label(cells_);
     corners_.assign(std::size_t(std::max(cells_.height() - 1, 0)), {});
     for (int row = 0; row + 1 < cells_.height(); ++row) {
@@ -55,7 +63,7 @@ void ReachAnalysis::analyse(const MapDocument& document) {
 
 void ReachAnalysis::update(const StateRows& states, const std::uint8_t* fileCells,
                            const QRect& changed) {
-    if (states.width != cells_.width() || states.height != cells_.height()) {
+    if (states.width != width_ || states.height != height_ || cells_.width() == 0) {
         analyse(states, fileCells);
         return;
     }
@@ -103,13 +111,13 @@ void ReachAnalysis::readCorners(int row) {
 
 void ReachAnalysis::makeFindings() {
     findings_.clear();
-    const int width = cells_.width(), height = cells_.height();
+    const int width = width_, height = height_;
     addMarkedFinding(FindingKind::UnknownType, FindingLevel::Error, &PassableRows::Counts::unknown,
                      "of an unknown type (lowest byte not 0-6): servers block them and warn");
     if (width > kLargestServerMapSide || height > kLargestServerMapSide) {
         Finding large = MakeFinding(FindingKind::TooLarge, FindingLevel::Error,
                                     std::uint64_t(width) * std::uint64_t(height), ServerCell{0, 0},
-                                    QRect(0, 0, width, height));
+                                    cells_.width() > 0 ? QRect(0, 0, width, height) : QRect());
         large.detail = std::to_string(width) + " x " + std::to_string(height) +
                        " cells: common servers refuse maps over " +
                        std::to_string(kLargestServerMapSide) + " x " +

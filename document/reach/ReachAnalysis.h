@@ -42,6 +42,7 @@ public:
     std::vector<QRect> findingCells(const Finding& finding) const;
 
 private:
+    int width_ = 0, height_ = 0;  // the map's sides as its header gives them
     // Two cells of rows row and row + 1 that touch only at a corner.
     struct Corner {
         std::int32_t column = 0;  // the 2 x 2 block's left column

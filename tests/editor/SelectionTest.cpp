@@ -556,5 +556,19 @@ TEST(CellClipboardTest, OurOwnFormRoundTripsAndDamagedBytesAreRefused) {
     }
 }
 
+// Text from another program is counted before it is split: a line of 2^26 tabs would be
+// millions of fields, and is refused as a grid too large without making them.
+TEST(CellClipboardTest, TextOfTooManyFieldsIsRefusedBeforeItIsSplit) {
+    const QString tabs = QString(qsizetype(1) << 26, QLatin1Char('\t')) + QStringLiteral("1");
+    const PastedCells pasted = CellsFromText(tabs);
+    EXPECT_FALSE(pasted.cells);
+    EXPECT_FALSE(pasted.problem.isEmpty());
+    // Blank lines after a grid are no rows of it.
+    const PastedCells small = CellsFromText(QStringLiteral("1\t2\n3\n\n\n   \n"));
+    ASSERT_TRUE(small.cells);
+    EXPECT_EQ(small.cells->width(), 2);
+    EXPECT_EQ(small.cells->height(), 2);
+}
+
 }  // namespace
 }  // namespace tessvale::testing

@@ -124,6 +124,29 @@ TEST(CommandLineToolTest, AHeadersClaimsCostNothingUntilThePictureIsMade) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
 }
 
+// A header of no columns and a hundred million rows holds no cell: the check answers at once,
+// in little memory, with the size's error and no bounds to show.
+TEST(CommandLineToolTest, ACheckOfAMapWithNoColumnsCostsNothingOfItsRows) {
+    const TempDir dir;
+    WriteBytes(dir.file("tall.gat"), ClaimingHeader(0, 100000000));
+    const auto start = Clock::now();
+#if defined(__SANITIZE_ADDRESS__)
+    const char* limit = "exec \"$@\"";
+#else
+    const char* limit = "ulimit -v 1000000; exec \"$@\"";
+#endif
+    const ProgramRun check = RunProgram(
+        {"sh", "-c", limit, "sh", TESSVALE_EXPORT_PROGRAM, "-q", "--check", "--json", "tall.gat"},
+        dir.path());
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.out.find("\"width\": 0, \"height\": 100000000"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("\"kind\": \"too-large\", \"level\": \"error\""), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("\"bounds\": null"), std::string::npos) << check.out;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
 // Ctrl+C in a shell loop: the signal goes to the loop's shell and to the exporter, which
 // dies of it once it has cleaned up, so the shell stops too instead of starting the next
 // pass. Each pass is one map whose header claims 600 million cells: the stop is heard inside

@@ -187,6 +187,27 @@ TEST_F(DiffTest, FolderPairsWithMapsOnOneSide) {
     EXPECT_EQ(lines[2], "{\"old\": null, \"new\": \"new/sub/added.gat\"}");
 }
 
+// As an export's, the pictures under -r -o never go through a link someone left inside the
+// output folder: that pair fails, and nothing is written where the link points.
+TEST_F(DiffTest, PicturesUnderTheOutputFolderNeverFollowALinkInIt) {
+    write("old/sub/m.gat", {"00"});
+    write("new/sub/m.gat", {"01"});
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::create_directory_symlink("../elsewhere", dir.path() / "out" / "sub");
+    const ProgramRun run = RunDiff({"-r", "-q", "-o", "out", "old", "new"}, dir.path().string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("File access denied (a folder is a link)"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+
+    // Without the link the picture lands in the tree.
+    fs::remove(dir.path() / "out" / "sub");
+    const ProgramRun again = RunDiff({"-r", "-q", "-o", "out", "old", "new"}, dir.path().string());
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "sub" / "m.png"));
+}
+
 TEST_F(DiffTest, ExitStatuses) {
     const std::string map = write("a.gat", {"0"});
     struct Case {
