@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolTip>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -88,6 +89,23 @@ private:
 
 // A map or a picture as rows from the top: '#' a barrier, '.' open ground, a digit a type.
 using Picture = std::vector<std::string>;
+
+// The types of a picture of cells in file order: '#' a wall, '5' a cliff, 'u' the unknown type
+// 9, anything else open ground.
+inline std::vector<std::uint32_t> TypesOf(const Picture& picture) {
+    const std::size_t height = picture.size(), width = picture[0].size();
+    std::vector<std::uint32_t> types(width * height);
+    for (std::size_t r = 0; r < height; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const char cell = picture[r][c];
+            types[(height - 1 - r) * width + c] = cell == '#'   ? 1
+                                                  : cell == 'u' ? 9
+                                                  : cell == '5' ? 5
+                                                                : 0;
+        }
+    }
+    return types;
+}
 
 // Every region the view's surface paints, from the moment it is watched.
 class PaintWatcher : public QObject {

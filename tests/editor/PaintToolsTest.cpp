@@ -24,18 +24,6 @@
 namespace tessvale::testing {
 namespace {
 
-std::vector<std::uint32_t> TypesOf(const Picture& picture) {
-    const std::size_t height = picture.size(), width = picture[0].size();
-    std::vector<std::uint32_t> types(width * height);
-    for (std::size_t r = 0; r < height; ++r) {
-        for (std::size_t c = 0; c < width; ++c) {
-            const char cell = picture[r][c];
-            types[(height - 1 - r) * width + c] = cell == '#' ? 1 : cell == '5' ? 5 : 0;
-        }
-    }
-    return types;
-}
-
 class PaintToolsTest : public EditorTest {
 protected:
     void SetUp() override {

@@ -21,22 +21,6 @@
 namespace tessvale::testing {
 namespace {
 
-// '#' a wall, '.' open ground, 'u' the unknown type 9, '5' a cliff; rows from the top.
-std::vector<std::uint32_t> TypesOf(const Picture& picture) {
-    const std::size_t height = picture.size(), width = picture[0].size();
-    std::vector<std::uint32_t> types(width * height);
-    for (std::size_t r = 0; r < height; ++r) {
-        for (std::size_t c = 0; c < width; ++c) {
-            const char cell = picture[r][c];
-            types[(height - 1 - r) * width + c] = cell == '#'   ? 1
-                                                  : cell == 'u' ? 9
-                                                  : cell == '5' ? 5
-                                                                : 0;
-        }
-    }
-    return types;
-}
-
 // Two rooms joined by one open cell at column 5, row 3.
 const Picture kRooms = {
     "############", "#....#.....#", "#....#.....#", "#..........#",

@@ -52,6 +52,19 @@ ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder 
     return RunProgram(args, folder);
 }
 
+// The exporter under a limit of address space of about 1 GB, far below a byte for each cell a
+// test's header claims.
+ProgramRun RunUnderAddressLimit(std::vector<std::string> args, const std::string& folder) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for its books: only the time tells.
+    const char* limit = "exec \"$@\"";
+#else
+    const char* limit = "ulimit -v 1000000; exec \"$@\"";
+#endif
+    args.insert(args.begin(), {"sh", "-c", limit, "sh", TESSVALE_EXPORT_PROGRAM});
+    return RunProgram(args, folder);
+}
+
 // The exporter run by sh with its standard output sent where redirection says ("> /dev/full",
 // ">&-").
 ProgramRun RunRedirected(const std::string& redirection, const std::vector<std::string>& args) {
@@ -100,15 +113,7 @@ TEST(CommandLineToolTest, AHeadersClaimsCostNothingUntilThePictureIsMade) {
     const TempDir dir;
     WriteBytes(dir.file("huge.gat"), ClaimingHeader(100000, 100000));
     const auto start = Clock::now();
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer reserves terabytes of address space for its books: only the time tells.
-    const char* limit = "exec \"$@\"";
-#else
-    const char* limit = "ulimit -v 1000000; exec \"$@\"";
-#endif
-    const ProgramRun info = RunProgram(
-        {"sh", "-c", limit, "sh", TESSVALE_EXPORT_PROGRAM, "-j", "1", "--info", "huge.gat"},
-        dir.path());
+    const ProgramRun info = RunUnderAddressLimit({"-j", "1", "--info", "huge.gat"}, dir.path());
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.out,
               "huge.gat: header 47 52 41 54 01 02; 100000 x 100000; holds 0 of 10000000000 "
@@ -130,14 +135,8 @@ TEST(CommandLineToolTest, ACheckOfAMapWithNoColumnsCostsNothingOfItsRows) {
     const TempDir dir;
     WriteBytes(dir.file("tall.gat"), ClaimingHeader(0, 100000000));
     const auto start = Clock::now();
-#if defined(__SANITIZE_ADDRESS__)
-    const char* limit = "exec \"$@\"";
-#else
-    const char* limit = "ulimit -v 1000000; exec \"$@\"";
-#endif
-    const ProgramRun check = RunProgram(
-        {"sh", "-c", limit, "sh", TESSVALE_EXPORT_PROGRAM, "-q", "--check", "--json", "tall.gat"},
-        dir.path());
+    const ProgramRun check =
+        RunUnderAddressLimit({"-q", "--check", "--json", "tall.gat"}, dir.path());
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_NE(check.out.find("\"width\": 0, \"height\": 100000000"), std::string::npos)
         << check.out;

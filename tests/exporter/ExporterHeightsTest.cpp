@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "DecodedPicture.h"
 #include "HeightMaps.h"
 #include "HeightShading.h"
 #include "HeightsPicture.h"
-#include "JpegCodec.h"
 #include "PictureFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -23,18 +23,6 @@ using Bytes = std::vector<unsigned char>;
 ProgramRun RunExporter(std::vector<std::string> args, const std::string& folder) {
     args.insert(args.begin(), TESSVALE_EXPORT_PROGRAM);
     return RunProgram(args, folder);
-}
-
-QImage Decode(const std::string& format, const Bytes& file) {
-    if (format == "bmp") {
-        return ReadBmp24(file);
-    }
-    if (format == "jpeg") {
-        return DecodeJpeg(file.data(), file.size());
-    }
-    QImage image;
-    EXPECT_TRUE(image.loadFromData(file.data(), int(file.size()), "png"));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // The picture the editor's heights view draws of these cells, in the default colours.
@@ -81,14 +69,14 @@ TEST(ExporterHeightsTest, TheRampAndTheFlatMapAreDrawnAsTheViewDrawsThemInEachFo
             EXPECT_EQ(rampFile[24], 8) << "bit depth";
             EXPECT_EQ(rampFile[25], 2) << "colour type: truecolour";
         }
-        const QImage decoded = Decode(c.format, rampFile);
+        const QImage decoded = DecodePicture(c.format, rampFile);
         const QImage expected = Expected(kWidth, kHeight, ramp, c.zoom);
         ASSERT_EQ(decoded.size(), expected.size());
         // JPEG blurs the edges of cells and quarters; its middles stay near.
         EXPECT_LE(MaxDifference(decoded, expected), c.format == std::string("jpeg") ? 40 : 0);
 
         const QImage flatPicture =
-            Decode(c.format, ReadBytes(dir.file(std::string("flat.") + c.suffix)));
+            DecodePicture(c.format, ReadBytes(dir.file(std::string("flat.") + c.suffix)));
         ASSERT_EQ(flatPicture.size(), QSize(6 * c.zoom, 5 * c.zoom));
         for (int y = 0; y < flatPicture.height(); ++y) {
             for (int x = 0; x < flatPicture.width(); ++x) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "DecodedPicture.h"
 #include "GatBytes.h"
-#include "JpegCodec.h"
 #include "PictureFiles.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -64,18 +64,6 @@ std::vector<QRgb> PngPaletteOf(const Bytes& file) {
     }
     ADD_FAILURE() << "no PLTE chunk";
     return {};
-}
-
-QImage Decode(const std::string& format, const Bytes& file) {
-    if (format == "bmp") {
-        return ReadBmp24(file);
-    }
-    if (format == "jpeg") {
-        return DecodeJpeg(file.data(), file.size());
-    }
-    QImage image;
-    EXPECT_TRUE(image.loadFromData(file.data(), int(file.size()), "png"));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // One pixel a cell, from the cell's centre: JPEG's decoder blends colours across the edges of
@@ -148,7 +136,7 @@ TEST(ExporterTypesTest, EveryTypeIsDrawnInItsColourInEachFormat) {
         const QImage expected =
             Expected(kEveryType, kWidth, kHeight, c.zoom, c.types ? TypeViewColour : TwoColour,
                      c.colours ? open : kOpen, c.colours ? barrier : kBarrier);
-        const QImage decoded = Decode(c.format, file);
+        const QImage decoded = DecodePicture(c.format, file);
         if (c.format == std::string("jpeg")) {
             EXPECT_EQ(decoded.size(), expected.size());
             EXPECT_LE(MaxDifference(CellCentres(decoded, c.zoom), CellCentres(expected, c.zoom)),
@@ -186,7 +174,7 @@ TEST(ExporterTypesTest, APngsPaletteHoldsTheTypesPresentOrTheWholeTable) {
         ASSERT_EQ(run.status, 0) << run.err;
         const Bytes file = ReadBytes(dir.file("few.png"));
         EXPECT_EQ(PngPaletteOf(file), c.palette);
-        EXPECT_EQ(MaxDifference(Decode("png", file),
+        EXPECT_EQ(MaxDifference(DecodePicture("png", file),
                                 Expected(types, 3, 2, 1, TypeViewColour, open, barrier)),
                   0);
     }
